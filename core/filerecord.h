@@ -1,0 +1,46 @@
+#ifndef QUORVIX_FILERECORD_H
+#define QUORVIX_FILERECORD_H
+
+#include <QIcon>
+#include <QString>
+
+// Kind of a file record, tested as bits.
+enum RvEntryKind {
+    DirectoryEntry = 2,
+    RemovedEntry = 4,
+    FileEntry = 8
+};
+
+enum RvThumbnailState {
+    ThumbnailUnset = 0,
+    ThumbnailNeeded = 1,
+    ThumbnailReady = 2,
+    ThumbnailUnavailable = 4
+};
+
+// One directory entry. A plain value: every copy is independent.
+class RvFileRecord
+{
+public:
+    RvFileRecord();
+    RvFileRecord(const QString& name, const QString& folder, int kind, qint64 size);
+
+    // Loads the file once and keeps a 280x210 thumbnail; a record is tried at most once.
+    void createThumbnail();
+
+    QString fullPath() const { return folder + QLatin1Char('/') + name; }
+    bool isFile() const { return kind & FileEntry; }
+    bool isDirectory() const { return kind & DirectoryEntry; }
+
+    QString name;
+    QString folder;
+    QString newName;
+    int kind;
+    // The full 64-bit size: a low-32-bit reading would show a 3 GiB file as 0.01 Mb.
+    qint64 size;
+    int row;
+    QIcon thumbnail;
+    int thumbnailState;
+};
+
+#endif

@@ -1,0 +1,8 @@
+#include "core/installview.h"
+
+RvInstallView::RvInstallView(RvAppContext* context)
+    : QWidget(nullptr), context(context)
+{
+}
+
+RvInstallView::~RvInstallView() = default;

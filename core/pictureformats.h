@@ -1,0 +1,34 @@
+#ifndef QUORVIX_PICTUREFORMATS_H
+#define QUORVIX_PICTUREFORMATS_H
+
+#include <QByteArrayList>
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+// The picture formats the program reads and writes. The reader is chosen by a
+// file's content, and only these formats count as pictures: other readers that
+// happen to be installed (ICNS, TGA, WebP, ...) are never used.
+class RvPictureFormats
+{
+public:
+    // jpeg, tiff, gif, png, bmp, pbm, pgm, ppm, xbm, xpm
+    static QByteArrayList readableFormats();
+    // Every readable format but GIF.
+    static QByteArrayList writableFormats();
+
+    static bool isReadable(const QByteArray& format);
+    static bool isWritable(const QByteArray& format);
+
+    // Reads the picture upright (EXIF orientation applied). A non-empty size
+    // asks for exactly that size, aspect ratio ignored, decoded at reduced
+    // resolution where the reader can. Returns a null image for anything that
+    // is not a picture of a readable format.
+    static QImage read(const QString& path, const QSize& size = QSize());
+
+    // Writes in the format the path's suffix implies; fails for a suffix that
+    // is not a writable format.
+    static bool write(const QImage& image, const QString& path, int quality);
+};
+
+#endif

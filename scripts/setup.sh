@@ -1,0 +1,23 @@
+#!/bin/bash
+# Installs what building and testing Quorvix needs on Debian 12, when missing,
+# then configures and builds into build/ (or $QUORVIX_BUILD_DIR).
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+packages=(build-essential cmake qt6-base-dev qt6-image-formats-plugins libgl1-mesa-dev
+          xvfb xauth x11-utils libjpeg-turbo-progs)
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+build="${QUORVIX_BUILD_DIR:-$here/build}"
+cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo ${QUORVIX_CMAKE_ARGS:-} > "$build.cmake.log" 2>&1 \
+    || { cat "$build.cmake.log"; exit 1; }
+cmake --build "$build" -j"$(nproc)"

@@ -1,0 +1,64 @@
+#include "support/testsupport.h"
+
+#include "core/dialogs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <QTest>
+
+RvAnswers::RvAnswers(int fallback)
+    : fallback(fallback)
+{
+    RvDialogs::setBoxAnswerer([this](QMessageBox& box) {
+        boxes.append({box.windowTitle(), box.text(), box.icon(), box.standardButtons(),
+                      !box.windowIcon().isNull()});
+        return queuedAnswers.isEmpty() ? this->fallback : queuedAnswers.takeFirst();
+    });
+    RvDialogs::setFolderAnswerer([this](QWidget*, const QString& caption, const QString& start,
+                                        QFileDialog::Options options) {
+        choosers.append({caption, start, options});
+        return queuedFolders.isEmpty() ? QString() : queuedFolders.takeFirst();
+    });
+}
+
+RvAnswers::~RvAnswers()
+{
+    RvDialogs::setBoxAnswerer({});
+    RvDialogs::setFolderAnswerer({});
+}
+
+RvAnswers& RvAnswers::answer(int button)
+{
+    queuedAnswers.append(button);
+    return *this;
+}
+
+RvAnswers& RvAnswers::chooseFolder(const QString& folder)
+{
+    queuedFolders.append(folder);
+    return *this;
+}
+
+void rvWriteFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        QFAIL(qPrintable(QStringLiteral("cannot write ") + path));
+}
+
+void rvWritePicture(const QString& path, int width, int height, const char* format, int quality)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.fillRect(0, 0, width / 2, height / 2, Qt::red);
+    painter.fillRect(width / 2, height / 2, width - width / 2, height - height / 2, Qt::blue);
+    painter.end();
+    if (!image.save(path, format, quality))
+        QFAIL(qPrintable(QStringLiteral("cannot write picture ") + path));
+}

@@ -1,0 +1,48 @@
+#ifndef QUORVIX_TESTSUPPORT_H
+#define QUORVIX_TESTSUPPORT_H
+
+#include <QFileDialog>
+#include <QList>
+#include <QMessageBox>
+#include <QString>
+#include <QStringList>
+
+// What a message box looked like when the program ran it.
+struct RvSeenBox
+{
+    QString title;
+    QString text;
+    QMessageBox::Icon icon;
+    QMessageBox::StandardButtons buttons;
+    bool hasWindowIcon;
+};
+
+// Answers the program's message boxes and folder choosers for the life of the
+// object: boxes get the queued answers in order (then `fallback`), folder
+// choosers the queued folders (then an empty string, as on Cancel).
+class RvAnswers
+{
+public:
+    explicit RvAnswers(int fallback = QMessageBox::Ok);
+    ~RvAnswers();
+
+    RvAnswers& answer(int button);
+    RvAnswers& chooseFolder(const QString& folder);
+
+    QList<RvSeenBox> boxes;
+    struct SeenChooser { QString caption; QString startFolder; QFileDialog::Options options; };
+    QList<SeenChooser> choosers;
+
+private:
+    QList<int> queuedAnswers;
+    QStringList queuedFolders;
+    int fallback;
+};
+
+// Writes a file of the given bytes, creating its folder; fails the test otherwise.
+void rvWriteFile(const QString& path, const QByteArray& bytes = QByteArray());
+// Writes a picture of the given size and format (by the suffix).
+void rvWritePicture(const QString& path, int width, int height, const char* format = nullptr,
+                    int quality = -1);
+
+#endif
