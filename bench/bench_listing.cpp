@@ -1,6 +1,7 @@
 // Time to list a folder of 20,000 files bare, to list and show it in the
 // "Current Folder" list, and to refill the list after one selection.
 // Run with QT_QPA_PLATFORM=offscreen; an optional argument sets the file count.
+#include "bench/benchtable.h"
 #include "browse/currentfilesview.h"
 #include "browse/foldersview.h"
 #include "core/appcontext.h"
@@ -78,9 +79,9 @@ int main(int argc, char** argv)
         view.refresh();
     });
 
-    std::printf("files: %d\n", fileCount);
-    std::printf("bare entryInfoList:        %8.2f ms\n", bare);
-    std::printf("list and show (ListMode):  %8.2f ms  ratio %.2f\n", listAndShow, listAndShow / bare);
-    std::printf("refill after one selection:%8.2f ms  ratio %.2f\n", refill, refill / bare);
+    std::printf("%d files, median of %d rounds\n", fileCount, Rounds);
+    rvPrintFigure("list and show a folder (ListMode)", listAndShow, bare, "ms", "bare entryInfoList",
+                  "for reference");
+    rvPrintFigure("refill after one selection", refill, bare, "ms", "bare entryInfoList", "<= 3");
     return 0;
 }

@@ -569,6 +569,11 @@ void RvCurrentFilesView::selectFile()
         return;
     context->selectRecord(*currentRecord);
     showFolder(shownFolder, currentRecord->row);
+    updateAfterSelection();
+}
+
+void RvCurrentFilesView::updateAfterSelection()
+{
     if (RvPreviewFile* panel = previewPanel())
         panel->updateSelectStatus();
     if (selectedFilesView)
@@ -589,10 +594,7 @@ void RvCurrentFilesView::selectAllFiles()
             context->selectRecord(record);
     }
     refresh();
-    if (RvPreviewFile* panel = previewPanel())
-        panel->updateSelectStatus();
-    if (selectedFilesView)
-        selectedFilesView->rebuild(-1);
+    updateAfterSelection();
 }
 
 void RvCurrentFilesView::selectAllAction()

@@ -127,6 +127,8 @@ private:
     void fillRows(const QVector<RvFileRecord>& files);
     RvFileRecord* recordAt(const QModelIndex& index);
     RvPreviewFile* previewPanel() const;
+    // The preview's select status, then the "Selected Files" list.
+    void updateAfterSelection();
     // Shows the current folder after a move: from the cache, or listed anew.
     void showMovedFolder(int parentRule);
 

@@ -29,6 +29,15 @@ QLabel* pathLabel(const QString& text)
     return label;
 }
 
+// Points the context's folder object at `path`, making it on first use.
+void pointAt(QDir*& folder, const QString& path)
+{
+    if (folder)
+        folder->setPath(path);
+    else
+        folder = new QDir(path);
+}
+
 const QFileDialog::Options FolderChooserOptions = QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks;
 
 } // namespace
@@ -145,11 +154,7 @@ void RvFoldersView::changeCurrentFolder()
     if (chosen.isEmpty())
         return;
 
-    if (context->currentDir)
-        context->currentDir->setPath(chosen);
-    else
-        context->currentDir = new QDir(chosen);
-
+    pointAt(context->currentDir, chosen);
     showCurrentFolder(ParentEntryAlways, chosen);
     *currentPath = chosen;
     currentPathLabel->setText(chosen);
@@ -179,9 +184,6 @@ void RvFoldersView::changeDestinationFolder()
                                                         FolderChooserOptions);
     if (chosen.isEmpty())
         return;
-    if (context->destinationDir)
-        context->destinationDir->setPath(chosen);
-    else
-        context->destinationDir = new QDir(chosen);
+    pointAt(context->destinationDir, chosen);
     setDestinationFolderLabel(chosen);
 }
