@@ -76,7 +76,8 @@ QString RvNameParts::numberToLetters(int n)
     // cannot be stored, so stop just past the limit.
     if (zs + (rest ? 1 : 0) > MaxNameBytes)
         return QString(CertainlyTooLong, QLatin1Char('z'));
-    return QString(zs, QLatin1Char('z')) + letter(rest);
+    // "a" stands only for zero: a whole multiple of 25 is its "z"s alone.
+    return QString(zs, QLatin1Char('z')) + (rest ? letter(rest) : QString());
 }
 
 QString RvNameParts::lettersForDigits(const QFileInfo& file)
