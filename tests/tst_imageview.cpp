@@ -5,12 +5,13 @@
 #include <QApplication>
 #include <QGridLayout>
 #include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
 
 namespace {
 
-enum Look { PlaceholderLook, QuadrantsLook };
+enum Look { StartLook, NoThumbnailLook, QuadrantsLook };
 
 QImage painted(RvImageView& view)
 {
@@ -21,6 +22,29 @@ bool near(QRgb pixel, QColor expected)
 {
     return qAbs(qRed(pixel) - expected.red()) < 40 && qAbs(qGreen(pixel) - expected.green()) < 40
         && qAbs(qBlue(pixel) - expected.blue()) < 40;
+}
+
+// A compiled-in picture stretched over 560x420 on the widget's background.
+QImage stretched(const QString& resource, const QColor& background)
+{
+    QImage image(560, 420, QImage::Format_RGB32);
+    image.fill(background);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(0, 0, 560, 420), QImage(resource));
+    return image;
+}
+
+double meanDifference(const QImage& a, const QImage& b)
+{
+    double sum = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            sum += qAbs(qRed(p) - qRed(q)) + qAbs(qGreen(p) - qGreen(q)) + qAbs(qBlue(p) - qBlue(q));
+        }
+    }
+    return sum / (3.0 * a.width() * a.height());
 }
 
 } // namespace
@@ -61,18 +85,18 @@ void TestImageView::paintsThumbnailOverWholeArea_data()
     QTest::addColumn<int>("look");
     QTest::addColumn<int>("stateAfter");
 
-    QTest::newRow("start-up picture") << "" << 0 << 0 << int(PlaceholderLook) << int(ThumbnailReady);
+    QTest::newRow("start-up picture") << "" << 0 << 0 << int(StartLook) << int(ThumbnailReady);
     QTest::newRow("portrait picture") << "portrait" << int(FileEntry) << int(ThumbnailNeeded)
                                       << int(QuadrantsLook) << int(ThumbnailReady);
     QTest::newRow("wide picture") << "wide" << int(FileEntry) << int(ThumbnailNeeded)
                                   << int(QuadrantsLook) << int(ThumbnailReady);
     QTest::newRow("not a picture") << "text" << int(FileEntry) << int(ThumbnailNeeded)
-                                   << int(PlaceholderLook) << int(ThumbnailUnavailable);
+                                   << int(NoThumbnailLook) << int(ThumbnailUnavailable);
     QTest::newRow("picture never to be loaded") << "portrait" << int(FileEntry)
-                                                << int(ThumbnailUnset) << int(PlaceholderLook)
+                                                << int(ThumbnailUnset) << int(NoThumbnailLook)
                                                 << int(ThumbnailUnset);
     QTest::newRow("folder") << "folder" << int(DirectoryEntry) << int(ThumbnailNeeded)
-                            << int(PlaceholderLook) << int(ThumbnailUnavailable);
+                            << int(NoThumbnailLook) << int(ThumbnailUnavailable);
 }
 
 void TestImageView::paintsThumbnailOverWholeArea()
@@ -114,15 +138,16 @@ void TestImageView::paintsThumbnailOverWholeArea()
         QVERIFY(near(image.pixel(1, 1), Qt::red));
         QVERIFY(near(image.pixel(558, 418), Qt::blue));
     } else {
-        // The compiled-in placeholder is one colour; stretched, no pixel keeps
-        // the bare background.
-        RvImageView bare;
-        bare.record->thumbnailState = ThumbnailUnavailable;
-        const QRgb placeholder = painted(bare).pixel(280, 210);
-        QVERIFY(placeholder != view.palette().color(QPalette::Window).rgb());
-        for (const QPoint& point : {QPoint(0, 0), QPoint(559, 0), QPoint(0, 419),
-                                    QPoint(559, 419), QPoint(280, 210)})
-            QCOMPARE(image.pixel(point), placeholder);
+        // Close to the expected picture stretched over the whole area, far
+        // from the other one.
+        const QColor background = view.palette().color(QPalette::Window);
+        const QImage start = stretched(":/images/startpreview.png", background);
+        const QImage none = stretched(":/images/nothumbnail.png", background);
+        const bool isStart = look == StartLook;
+        const double toExpected = meanDifference(image, isStart ? start : none);
+        const double toOther = meanDifference(image, isStart ? none : start);
+        QVERIFY2(toExpected < 4 && toOther > 3 * toExpected,
+                 qPrintable(QString("difference %1, to the other %2").arg(toExpected).arg(toOther)));
     }
 }
 
