@@ -1,5 +1,6 @@
 #include "core/pictureformats.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QImageIOHandler>
 #include <QImageReader>
@@ -39,12 +40,44 @@ bool RvPictureFormats::isWritable(const QByteArray& format)
     return writableFormats().contains(normalised(format));
 }
 
+QByteArray RvPictureFormats::formatOf(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    const QByteArray head = file.read(64);
+    if (head.startsWith("\xff\xd8\xff"))
+        return "jpeg";
+    if (head.startsWith("\x89PNG\r\n\x1a\n"))
+        return "png";
+    if (head.startsWith("GIF87a") || head.startsWith("GIF89a"))
+        return "gif";
+    if (head.startsWith("BM"))
+        return "bmp";
+    if (head.startsWith(QByteArray("II*\0", 4)) || head.startsWith(QByteArray("MM\0*", 4)))
+        return "tiff";
+    if (head.size() >= 3 && head[0] == 'P' && head[1] >= '1' && head[1] <= '6'
+        && QByteArray(" \t\r\n#").contains(head[2])) {
+        static const char* const kinds[] = {"pbm", "pgm", "ppm"};
+        return kinds[(head[1] - '1') % 3];
+    }
+    const QByteArray text = head.trimmed();
+    if (text.startsWith("/* XPM */"))
+        return "xpm";
+    if (text.startsWith("#define"))
+        return "xbm";
+    return QByteArray();
+}
+
 QImage RvPictureFormats::read(const QString& path, const QSize& size)
 {
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
-    if (!isReadable(reader.format()))
+    // Our own look at the first bytes picks the reader: no other installed
+    // reader is ever asked, and no time goes into asking them all.
+    const QByteArray format = formatOf(path);
+    if (format.isEmpty())
         return QImage();
+    QImageReader reader(path, format);
+    reader.setAutoDetectImageFormat(false);
     reader.setAutoTransform(true);
     if (size.isValid()) {
         // The scaled size applies before the orientation turn, so a turned

@@ -18,6 +18,9 @@ public:
     static QByteArrayList writableFormats();
 
     static bool isReadable(const QByteArray& format);
+    // The format a file's first bytes show, when it is one of the readable
+    // formats; empty otherwise.
+    static QByteArray formatOf(const QString& path);
     static bool isWritable(const QByteArray& format);
 
     // Reads the picture upright (EXIF orientation applied). A non-empty size

@@ -45,4 +45,7 @@ void rvWriteFile(const QString& path, const QByteArray& bytes = QByteArray());
 void rvWritePicture(const QString& path, int width, int height, const char* format = nullptr,
                     int quality = -1);
 
+// A valid 1x1 GIF (there is no GIF writer to make one).
+QByteArray rvTinyGif();
+
 #endif

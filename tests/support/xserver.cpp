@@ -1,0 +1,123 @@
+#include "support/xserver.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+
+namespace {
+
+int runXdotool(const QString& display, const QStringList& arguments, QByteArray* output = nullptr)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("DISPLAY", display);
+    process.setProcessEnvironment(environment);
+    process.start("xdotool", arguments);
+    if (!process.waitForFinished(30000))
+        return -1;
+    if (output)
+        *output = process.readAllStandardOutput();
+    return process.exitCode();
+}
+
+} // namespace
+
+RvXServer::RvXServer()
+    : server(new QProcess)
+{
+    // Xvfb picks a free display itself and tells its number on stdout.
+    server->start("Xvfb", {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
+    if (!server->waitForStarted(10000))
+        return;
+    QDeadlineTimer deadline(15000);
+    QByteArray number;
+    while (!deadline.hasExpired() && !number.contains('\n')) {
+        server->waitForReadyRead(200);
+        number += server->readAllStandardOutput();
+    }
+    if (!number.contains('\n'))
+        return;
+    name = ":" + QString::fromLatin1(number.trimmed());
+}
+
+RvXServer::~RvXServer()
+{
+    if (server->state() != QProcess::NotRunning) {
+        server->terminate();
+        if (!server->waitForFinished(5000))
+            server->kill();
+        server->waitForFinished(5000);
+    }
+    delete server;
+}
+
+QProcessEnvironment RvXServer::environment() const
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("DISPLAY", name);
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    return environment;
+}
+
+unsigned long RvXServer::waitForWindow(const QString& title, int timeoutMs) const
+{
+    QDeadlineTimer deadline(timeoutMs);
+    const QString pattern = "^" + QRegularExpression::escape(title) + "$";
+    while (!deadline.hasExpired()) {
+        QByteArray output;
+        if (runXdotool(name, {"search", "--onlyvisible", "--name", pattern}, &output) == 0) {
+            const QList<QByteArray> ids = output.trimmed().split('\n');
+            if (!ids.isEmpty() && !ids.first().isEmpty())
+                return ids.first().toULong();
+        }
+        QThread::msleep(100);
+    }
+    return 0;
+}
+
+bool RvXServer::hasWindow(const QString& title) const
+{
+    return waitForWindow(title, 1) != 0;
+}
+
+bool RvXServer::requestClose(unsigned long window) const
+{
+    Display* connection = XOpenDisplay(name.toLatin1().constData());
+    if (!connection)
+        return false;
+    XEvent event = {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(connection, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(XInternAtom(connection, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    const bool sent = XSendEvent(connection, window, False, NoEventMask, &event) != 0;
+    XFlush(connection);
+    XCloseDisplay(connection);
+    return sent;
+}
+
+bool RvXServer::pressKey(const QString& key) const
+{
+    return runXdotool(name, {"key", key}) == 0;
+}
+
+void RvXServer::screenshot(const QString& path) const
+{
+    if (QStandardPaths::findExecutable("import").isEmpty())
+        return;
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("DISPLAY", name);
+    process.setProcessEnvironment(environment);
+    process.start("import", {"-window", "root", path});
+    process.waitForFinished(30000);
+}
