@@ -70,6 +70,7 @@ RvCurrentFilesView::RvCurrentFilesView(RvAppContext* context)
 
 RvCurrentFilesView::~RvCurrentFilesView()
 {
+    treeView->viewport()->removeEventFilter(this);
     delete previewFileAction;
     delete selectFileAction;
     delete subfoldersAction;

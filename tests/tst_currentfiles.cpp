@@ -1,8 +1,10 @@
 #include "browse/currentfilesview.h"
 #include "browse/foldersview.h"
+#include "browse/previewfile.h"
 #include "browse/treeitemdelegate.h"
 #include "browse/viewmode.h"
 #include "core/appcontext.h"
+#include "core/previewarea.h"
 #include "naming/renameview.h"
 #include "support/browsefixture.h"
 #include "support/faults.h"
@@ -70,6 +72,9 @@ private slots:
     void contextMenus();
     void upEntryDisabledInTheRoot();
     void anyButtonMakesTheRowCurrent();
+    void previewBackAndNext_data();
+    void previewBackAndNext();
+    void pagingFromThePreview();
     void doubleClickSelectsOnce();
     void selectAllTwiceAddsEveryFileOnce();
     void navigation();
@@ -345,6 +350,7 @@ void TestCurrentFiles::anyButtonMakesTheRowCurrent()
 
     QTest::mouseClick(viewport, Qt::LeftButton, {}, pointOf("a.txt"));
     QVERIFY(list->currentRecord);
+    QCOMPARE(fixture.window->previewArea->previewTab->nameLabel->text(), QStringLiteral("a.txt"));
     QCOMPARE(list->currentRecord->name, QStringLiteral("a.txt"));
     QCOMPARE(list->previewRecord, list->currentRecord);
     QCOMPARE(list->currentRecord->row, fixture.rowOf("a.txt"));
@@ -365,6 +371,60 @@ void TestCurrentFiles::anyButtonMakesTheRowCurrent()
     QCOMPARE(list->currentRecord->name, QStringLiteral("c.txt"));
 }
 
+void TestCurrentFiles::previewBackAndNext_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("back");
+    QTest::addColumn<bool>("next");
+    QTest::newRow("first file") << "a.txt" << false << true;
+    QTest::newRow("between") << "b.txt" << true << true;
+    QTest::newRow("last file") << "c.txt" << true << false;
+}
+
+void TestCurrentFiles::previewBackAndNext()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, back);
+    QFETCH(bool, next);
+    RvBrowseFixture fixture({ "sub/", "a.txt", "b.txt", "c.txt" });
+    RvPreviewFile* panel = fixture.window->previewArea->previewTab;
+
+    fixture.callWithIndex("setCurrentModelItem", fixture.rowOf(name));
+    QCOMPARE(panel->nameLabel->text(), name);
+    QCOMPARE(panel->source, int(CurrentFolderSource));
+    QCOMPARE(panel->currentFilesView, fixture.list());
+    QCOMPARE(panel->selectedFilesView, fixture.window->selectedFilesView);
+    QCOMPARE(panel->backButton->isEnabled(), back);
+    QCOMPARE(panel->nextButton->isEnabled(), next);
+
+    // Another folder makes both unusable until the next preview.
+    fixture.callWithIndex("selectModelItem", fixture.rowOf("sub"));
+    QVERIFY(!panel->backButton->isEnabled() && !panel->nextButton->isEnabled());
+}
+
+void TestCurrentFiles::pagingFromThePreview()
+{
+    RvBrowseFixture fixture({ "a.txt", "b.txt", "c.txt" });
+    RvPreviewFile* panel = fixture.window->previewArea->previewTab;
+    RvCurrentFilesView* list = fixture.list();
+
+    fixture.callWithIndex("setCurrentModelItem", fixture.rowOf("a.txt"));
+    panel->nextButton->click();
+    QCOMPARE(panel->nameLabel->text(), QStringLiteral("b.txt"));
+    QCOMPARE(list->currentRecord->name, QStringLiteral("b.txt"));
+    QCOMPARE(list->treeView->currentIndex().row(), fixture.rowOf("b.txt"));
+    panel->nextButton->click();
+    QVERIFY(!panel->nextButton->isEnabled());
+    panel->backButton->click();
+    panel->backButton->click();
+    QCOMPARE(panel->nameLabel->text(), QStringLiteral("a.txt"));
+    QVERIFY(!panel->backButton->isEnabled());
+
+    // A row outside the table shows the same file again.
+    list->previewRow(99);
+    QCOMPARE(panel->nameLabel->text(), QStringLiteral("a.txt"));
+}
+
 void TestCurrentFiles::doubleClickSelectsOnce()
 {
     RvBrowseFixture fixture({ "a.txt", "b.txt" });
@@ -382,6 +442,9 @@ void TestCurrentFiles::doubleClickSelectsOnce()
     doubleClick();
     QCOMPARE(fixture.selectedPaths(), QStringList({ fixture.path("a.txt") }));
     QVERIFY(fixture.cellShows(fixture.rowOf("a.txt"), 1, *fixture.context.selectIcon));
+    RvPreviewFile* panel = fixture.window->previewArea->previewTab;
+    QCOMPARE(panel->nameLabel->text(), QStringLiteral("a.txt"));
+    QCOMPARE(panel->statusLabel->text(), QStringLiteral("Status:   The file has been already selected"));
 
     QSignalSpy resets(list->model, &QAbstractItemModel::modelReset);
     doubleClick();
@@ -473,9 +536,16 @@ void TestCurrentFiles::renameDialogRereadsAfterARun()
     ModalCloser closer;
     RvRenameView* rename = fixture.list()->renameView;
 
+    RvPreviewFile* panel = fixture.window->previewArea->previewTab;
+    fixture.callWithIndex("setCurrentModelItem", fixture.rowOf("a.txt"));
+    QCOMPARE(panel->source, int(CurrentFolderSource));
+
+    // Nothing renamed yet: closing only clears the preview.
     rvWriteFile(fixture.path("b.txt"), "outside");
     fixture.call("openRenameDialog");
     QVERIFY(!fixture.names().contains("b.txt"));
+    QCOMPARE(panel->source, int(NoSource));
+    QCOMPARE(panel->currentRecord()->name, QStringLiteral("startpreview.png"));
 
     rename->resultFlags |= FolderChangedFlag;
     fixture.call("openRenameDialog");
