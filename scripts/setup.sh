@@ -4,8 +4,10 @@
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
-packages=(build-essential cmake qt6-base-dev qt6-image-formats-plugins libgl1-mesa-dev
-          xvfb xauth x11-utils libjpeg-turbo-progs)
+# xvfb, xauth, xdotool and libx11-dev: the tests that run the program on a real
+# X server; libjpeg-turbo-progs: the re-encoding benchmark's baseline.
+packages=(build-essential cmake qt6-base-dev qt6-image-formats-plugins libgl1-mesa-dev libx11-dev
+          xvfb xauth xdotool x11-utils imagemagick libjpeg-turbo-progs)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
