@@ -1,15 +1,437 @@
 #include "browse/selectedfilesview.h"
 
+#include "browse/currentfilesview.h"
+#include "browse/previewfile.h"
+#include "browse/sizetext.h"
+#include "browse/treeitemdelegate.h"
+#include "browse/viewmode.h"
+#include "core/appcontext.h"
+#include "core/iconview.h"
+#include "core/previewarea.h"
+#include "naming/copyview.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTreeView>
+
 RvSelectedFilesView::RvSelectedFilesView(RvAppContext* context)
-    : QGroupBox(nullptr), copyView(nullptr), currentFilesView(nullptr),
+    : QGroupBox(nullptr), rowCount(-1), currentRecordIndex(-1), separator(nullptr),
+      previewFileAction(nullptr), unselectFileAction(nullptr), listModeAction(nullptr),
+      smallThumbnailsModeAction(nullptr), largeThumbnailsModeAction(nullptr),
+      unselectAllAction(nullptr), viewMode(ListMode), totalsLabel(nullptr), delegate(nullptr),
+      treeView(nullptr), model(nullptr), deselectAllButton(nullptr), copyButton(nullptr),
+      viewModeCombo(nullptr), modeLayout(nullptr), thumbnailLabel(nullptr),
+      progressBar(nullptr), gridLayout(nullptr), copyView(nullptr), currentFilesView(nullptr),
       previewArea(nullptr), context(context)
 {
     setTitle(QStringLiteral("Selected Files"));
+
+    separator = new RvIconView(QStringLiteral(":/images/line.png"));
+    separator->setMinimumSize(1, 1);
+    auto* modeCaption = new QLabel(tr("View files with:"));
+    viewModeCombo = new QComboBox;
+    viewModeCombo->addItems(RvViewModes::comboTexts());
+    viewModeCombo->setCurrentIndex(1);
+    modeLayout = new QGridLayout;
+    modeLayout->addWidget(modeCaption, 1, 0);
+    modeLayout->addWidget(viewModeCombo, 1, 1);
+    modeLayout->setColumnStretch(1, 8);
+    totalsLabel = new QLabel;
+    deselectAllButton = new QPushButton(QIcon(QStringLiteral(":/images/unselectall.png")),
+                                        QStringLiteral(" Deselect All Files "));
+    copyButton = new QPushButton(QIcon(QStringLiteral(":/images/copyfiles.png")),
+                                 QStringLiteral(" Copy These Files... "));
+
+    model = new QStandardItemModel(0, 3);
+    setHeaders();
+    delegate = new RvTreeItemDelegate(this);
+    delegate->rowHeight = 21;
+    treeView = new QTreeView;
+    treeView->setModel(model);
+    treeView->setItemDelegate(delegate);
+    treeView->setRootIsDecorated(false);
+    treeView->setAlternatingRowColors(true);
+    treeView->setUniformRowHeights(true);
+    treeView->header()->setDefaultAlignment(Qt::AlignLeft);
+    treeView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    treeView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    treeView->setSelectionMode(QAbstractItemView::SingleSelection);
+    treeView->setIconSize(QSize(28, 21));
+    treeView->resizeColumnToContents(0);
+    treeView->setColumnWidth(1, 126);
+    treeView->resizeColumnToContents(2);
+
+    thumbnailLabel = new QLabel(tr("Creating of thumbnails..."));
+    progressBar = new QProgressBar;
+
+    gridLayout = new QGridLayout;
+    gridLayout->addLayout(modeLayout, 1, 0);
+    gridLayout->addWidget(thumbnailLabel, 2, 0, 1, 2);
+    gridLayout->addWidget(progressBar, 3, 0, 1, 2);
+    gridLayout->addWidget(treeView, 4, 0, 1, 2);
+    gridLayout->addWidget(totalsLabel, 5, 0, 1, 2);
+    gridLayout->addWidget(deselectAllButton, 8, 0, 1, 2);
+    gridLayout->addWidget(separator, 9, 0, 1, 2);
+    gridLayout->addWidget(copyButton, 10, 0, 1, 2);
+    gridLayout->setRowStretch(4, 8);
+    setLayout(gridLayout);
+
+    previewFileAction = new QAction(QIcon(QStringLiteral(":/images/preview.png")),
+                                    tr("Preview File"), this);
+    unselectFileAction = new QAction(QIcon(QStringLiteral(":/images/unselect.png")),
+                                     tr("Unselect File"), this);
+    listModeAction = new QAction(tr("View Files With Icons"), this);
+    smallThumbnailsModeAction = new QAction(tr("View Files With Small Thumbnails"), this);
+    largeThumbnailsModeAction = new QAction(tr("View Files With Large Thumbnails"), this);
+    unselectAllAction = new QAction(QIcon(QStringLiteral(":/images/unselectall.png")),
+                                    tr("Unselect All Files"), this);
+    treeView->setContextMenuPolicy(Qt::CustomContextMenu);
+
+    connect(treeView, SIGNAL(customContextMenuRequested(const QPoint &)), this,
+            SLOT(showContextMenu(QPoint)));
+    connect(previewFileAction, SIGNAL(triggered()), this, SLOT(previewAction()));
+    connect(unselectFileAction, SIGNAL(triggered()), this, SLOT(unselectAction()));
+    connect(listModeAction, SIGNAL(triggered()), this, SLOT(viewListAction()));
+    connect(smallThumbnailsModeAction, SIGNAL(triggered()), this,
+            SLOT(viewSmallThumbnailsAction()));
+    connect(largeThumbnailsModeAction, SIGNAL(triggered()), this,
+            SLOT(viewLargeThumbnailsAction()));
+    connect(unselectAllAction, SIGNAL(triggered()), this, SLOT(unselectAllFilesAction()));
+    connect(viewModeCombo, SIGNAL(activated(int)), this, SLOT(setViewMode(int)));
+    connect(treeView, SIGNAL(clicked(const QModelIndex &)), this,
+            SLOT(setCurrentModelItem(QModelIndex)));
+    connect(treeView, SIGNAL(activated(const QModelIndex &)), this,
+            SLOT(unselectCurrentModelItem(QModelIndex)));
+    connect(treeView, SIGNAL(doubleClicked(const QModelIndex &)), this,
+            SLOT(unselectCurrentModelItem(QModelIndex)));
+    connect(deselectAllButton, SIGNAL(clicked()), this, SLOT(unselectAllFiles()));
+    connect(copyButton, SIGNAL(clicked()), this, SLOT(openCopyDialog()));
+
     setEnabled(false);
+    thumbnailLabel->hide();
+    progressBar->hide();
+    setViewMode(1);
     setMinimumWidth(230);
 }
 
-RvSelectedFilesView::~RvSelectedFilesView() = default;
+RvSelectedFilesView::~RvSelectedFilesView()
+{
+    delete separator;
+    delete deselectAllButton;
+    delete copyButton;
+    delete viewModeCombo;
+    delete gridLayout; // deletes modeLayout, its child
+    delete totalsLabel;
+    delete treeView;
+    delete model;
+    delete delegate;
+    delete thumbnailLabel;
+    delete progressBar;
+    delete previewFileAction;
+    delete unselectFileAction;
+    delete listModeAction;
+    delete smallThumbnailsModeAction;
+    delete largeThumbnailsModeAction;
+    delete unselectAllAction;
+}
 
-void RvSelectedFilesView::rebuild(int) {}
-void RvSelectedFilesView::previewRow(int) {}
+RvPreviewFile* RvSelectedFilesView::preview() const
+{
+    return previewArea ? previewArea->previewTab : nullptr;
+}
+
+void RvSelectedFilesView::setHeaders()
+{
+    model->setHeaderData(0, Qt::Horizontal, QStringLiteral("#"), Qt::EditRole);
+    model->setHeaderData(1, Qt::Horizontal, QStringLiteral("Name"), Qt::EditRole);
+    model->setHeaderData(2, Qt::Horizontal, QStringLiteral("Size ( Mb)"), Qt::EditRole);
+}
+
+void RvSelectedFilesView::rebuild(int rowToShow)
+{
+    // Empty only before the first selection: unselected entries stay behind.
+    if (context->selectedFiles.isEmpty())
+        return;
+    setEnabled(true);
+    deselectAllButton->setEnabled(false);
+    copyButton->setEnabled(false);
+    currentRecordIndex = -1;
+    updateTotals();
+
+    model->clear();
+    model->setColumnCount(3);
+    setHeaders();
+    treeView->setColumnWidth(1, RvViewModes::isLarge(viewMode) ? 210 : 170);
+    const bool thumbnails = RvViewModes::showsThumbnails(viewMode);
+    if (thumbnails) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        createThumbnails();
+        QApplication::restoreOverrideCursor();
+    }
+
+    RvPreviewFile* previewTab = preview();
+    const RvFileRecord* previewed = previewTab && (previewTab->source & SelectedFilesSource)
+        ? previewTab->currentRecord() : nullptr;
+    int previewedRow = -1;
+    rowToRecord.clear();
+    const QVector<RvFileRecord>& records = context->selectedFiles;
+    for (int i = 0; i < records.size(); ++i) {
+        const RvFileRecord& record = records[i];
+        if (!(record.kind & FileEntry))
+            continue;
+        const int row = rowToRecord.size();
+        rowToRecord.append(i);
+        auto* numberItem = new QStandardItem(QString::number(row + 1));
+        auto* nameItem = new QStandardItem(record.newName);
+        auto* sizeItem = new QStandardItem(rvSizeText(record.size));
+        if (!thumbnails)
+            nameItem->setIcon(*context->fileIcon);
+        else if (record.thumbnailState & ThumbnailReady)
+            nameItem->setIcon(record.thumbnail);
+        else if (record.thumbnailState & ThumbnailUnavailable)
+            nameItem->setIcon(*context->noThumbnailIcon);
+        // Names only: of two same-named files from different folders the later wins.
+        if (previewed && record.name == previewed->name)
+            previewedRow = row;
+        model->appendRow({numberItem, nameItem, sizeItem});
+    }
+    const int rows = rowToRecord.size();
+    treeView->resizeColumnToContents(0);
+
+    int rowInView = rows - 1;
+    if (previewedRow >= 0)
+        rowInView = previewedRow;
+    else if (rowToShow >= 0 && rowToShow < rows)
+        rowInView = rowToShow;
+    if (rowInView >= 0)
+        treeView->scrollTo(model->index(rowInView, 0), QAbstractItemView::EnsureVisible);
+    rowCount = rows;
+
+    if (rows > 0) {
+        deselectAllButton->setEnabled(true);
+        copyButton->setEnabled(true);
+    } else if (previewTab && (previewTab->source & SelectedFilesSource)) {
+        previewTab->clearPreview();
+    }
+}
+
+void RvSelectedFilesView::updateTotals()
+{
+    totalsLabel->setAlignment(Qt::AlignLeft);
+    int files = 0;
+    double bytes = 0;
+    for (const RvFileRecord& record : context->selectedFiles) {
+        if (record.kind & FileEntry) {
+            ++files;
+            bytes += double(record.size);
+        }
+    }
+    double megabytes = bytes * 0.0009765625 * 0.0009765625;
+    if (megabytes != 0 && megabytes < 0.01)
+        megabytes = 0.01;
+    if (files == 0)
+        totalsLabel->setText(QStringLiteral("Total Size: 0 Mb Files: 0"));
+    else
+        totalsLabel->setText(QStringLiteral("Total Size: ") + QString::asprintf("%.2f", megabytes)
+                             + QStringLiteral(" Mb  ") + QStringLiteral("Files: ")
+                             + QString::number(files));
+}
+
+void RvSelectedFilesView::createThumbnails()
+{
+    QVector<RvFileRecord>& records = context->selectedFiles;
+    int needed = 0;
+    for (const RvFileRecord& record : records) {
+        if ((record.kind & FileEntry) && (record.thumbnailState & ThumbnailNeeded))
+            ++needed;
+    }
+    if (needed == 0)
+        return;
+    progressBar->setRange(0, needed);
+    thumbnailLabel->show();
+    progressBar->show();
+    repaint();
+    int done = 0;
+    for (RvFileRecord& record : records) {
+        if (!(record.kind & FileEntry))
+            continue;
+        if (record.thumbnailState & ThumbnailNeeded)
+            progressBar->setValue(done++);
+        record.createThumbnail();
+    }
+    progressBar->setValue(done);
+    thumbnailLabel->hide();
+    progressBar->hide();
+}
+
+void RvSelectedFilesView::setCurrentModelItem(QModelIndex index)
+{
+    if (!index.isValid() || index.model() != model || index.row() >= rowToRecord.size())
+        return;
+    currentRecordIndex = rowToRecord[index.row()];
+    context->selectedFiles[currentRecordIndex].row = index.row();
+    previewFile();
+}
+
+void RvSelectedFilesView::previewFile()
+{
+    RvPreviewFile* previewTab = preview();
+    if (!previewTab || currentRecordIndex < 0)
+        return;
+    RvFileRecord* record = &context->selectedFiles[currentRecordIndex];
+    previewTab->resetControls(true, 0);
+    previewTab->setSource(SelectedFilesSource);
+    if (record->row == 0)
+        previewTab->setBackEnabled(false);
+    if (record->row + 1 == rowCount)
+        previewTab->setNextEnabled(false);
+    previewTab->showFile(record);
+    previewTab->selectedFilesView = this;
+    previewTab->currentFilesView = currentFilesView;
+}
+
+void RvSelectedFilesView::previewRow(int row)
+{
+    const QModelIndex index = model->index(row, 0);
+    treeView->setCurrentIndex(index);
+    setCurrentModelItem(index);
+}
+
+void RvSelectedFilesView::setCurrentRow(int row)
+{
+    treeView->setCurrentIndex(model->index(row, 0));
+}
+
+void RvSelectedFilesView::refreshCurrentFolder()
+{
+    if (currentFilesView)
+        currentFilesView->refresh();
+}
+
+void RvSelectedFilesView::unselectCurrentModelItem(QModelIndex index)
+{
+    // The second signal of a double-click carries an index the rebuild has
+    // made invalid, so one double-click unselects one file.
+    if (!index.isValid() || index.model() != model || index.row() >= rowToRecord.size())
+        return;
+    const int row = index.row();
+    setCurrentModelItem(index);
+    context->unselectAt(currentRecordIndex);
+    refreshCurrentFolder();
+    rebuild(row);
+    if (RvPreviewFile* previewTab = preview())
+        previewTab->resetControls(false, SelectedFilesSource);
+}
+
+void RvSelectedFilesView::unselectFile()
+{
+    if (currentRecordIndex == -1)
+        return;
+    context->unselectAt(currentRecordIndex);
+    refreshCurrentFolder();
+    rebuild(-1);
+    if (RvPreviewFile* previewTab = preview())
+        previewTab->resetControls(false, SelectedFilesSource);
+}
+
+void RvSelectedFilesView::unselectAllFiles()
+{
+    context->clearSelection();
+    refreshCurrentFolder();
+    rebuild(-1);
+    RvPreviewFile* previewTab = preview();
+    if (previewTab && (previewTab->source & SelectedFilesSource))
+        previewTab->clearPreview();
+}
+
+void RvSelectedFilesView::openCopyDialog()
+{
+    if (copyView)
+        copyView->openDialog();
+}
+
+void RvSelectedFilesView::previewAction()
+{
+    previewFile();
+}
+
+void RvSelectedFilesView::unselectAction()
+{
+    unselectFile();
+}
+
+void RvSelectedFilesView::unselectAllFilesAction()
+{
+    unselectAllFiles();
+}
+
+void RvSelectedFilesView::chooseViewMode(int index)
+{
+    // Setting the index does not emit activated(int), so the mode is set here.
+    viewModeCombo->setCurrentIndex(index);
+    setViewMode(index);
+}
+
+void RvSelectedFilesView::viewListAction()
+{
+    chooseViewMode(0);
+}
+
+void RvSelectedFilesView::viewSmallThumbnailsAction()
+{
+    chooseViewMode(1);
+}
+
+void RvSelectedFilesView::viewLargeThumbnailsAction()
+{
+    chooseViewMode(2);
+}
+
+void RvSelectedFilesView::setViewMode(int index)
+{
+    const int mode = RvViewModes::fromIndex(index);
+    if (mode == viewMode)
+        return;
+    viewMode = mode;
+    treeView->setIconSize(RvViewModes::iconSize(mode));
+    delegate->rowHeight = RvViewModes::rowHeight(mode);
+    rebuild(-1);
+}
+
+void RvSelectedFilesView::showContextMenu(QPoint position)
+{
+    const QModelIndex index = treeView->indexAt(position);
+    if (!index.isValid())
+        return;
+    // A right-click is not reported as clicked(): make its row current here,
+    // so that "Unselect File" acts on the row under the pointer.
+    previewRow(index.row());
+
+    const int combo = viewModeCombo->currentIndex();
+    listModeAction->setIcon(QIcon(combo == 0 ? QStringLiteral(":/images/viewliston.png")
+                                             : QStringLiteral(":/images/viewlist.png")));
+    smallThumbnailsModeAction->setIcon(QIcon(combo == 1
+        ? QStringLiteral(":/images/viewthumbnailson.png")
+        : QStringLiteral(":/images/viewthumbnails.png")));
+    largeThumbnailsModeAction->setIcon(QIcon(combo == 2
+        ? QStringLiteral(":/images/viewlargethumbnailson.png")
+        : QStringLiteral(":/images/viewlargethumbnails.png")));
+
+    QMenu menu(this);
+    menu.addAction(unselectFileAction);
+    menu.addSeparator();
+    menu.addAction(listModeAction);
+    menu.addAction(smallThumbnailsModeAction);
+    menu.addAction(largeThumbnailsModeAction);
+    menu.addSeparator();
+    menu.addAction(unselectAllAction);
+    menu.exec(treeView->viewport()->mapToGlobal(position));
+}
