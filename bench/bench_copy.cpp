@@ -31,7 +31,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <functional>
 #include <vector>
 
 #include <unistd.h>
@@ -92,24 +91,29 @@ void emptyFolder(const QString& folder)
     ::sync(); // the removal's write-back must not fall into the next measurement
 }
 
-// Median over alternating rounds, each into an empty destination.
+// Median over alternating rounds, each into an empty destination: the engine
+// (re-encoding at quality 80 when `reduce`) against a shell script that gets
+// the sources and the destination as $0 and $1.
 void compare(const char* name, const char* baselineName, const char* target, const QString& sources,
-             const QString& work, const std::function<double(const QString&)>& engine,
-             const std::function<double(const QString&)>& shell)
+             const QString& work, bool reduce, const QString& script)
 {
+    ::sync(); // the sources are on disk before anything is measured
     std::vector<double> engineTimes, shellTimes;
     const QString destination = work + QStringLiteral("/destination");
     for (int round = 0; round < Rounds; ++round) {
         for (int turn = 0; turn < 2; ++turn) {
             emptyFolder(destination);
-            const bool engineTurn = (turn == 0) == (round % 2 == 0);
-            (engineTurn ? engineTimes : shellTimes).push_back((engineTurn ? engine : shell)(destination));
+            if ((turn == 0) == (round % 2 == 0))
+                engineTimes.push_back(engineSeconds(sources, destination, reduce, 80));
+            else
+                shellTimes.push_back(shellSeconds(script, sources, destination));
         }
     }
     std::sort(engineTimes.begin(), engineTimes.end());
     std::sort(shellTimes.begin(), shellTimes.end());
     rvPrintFigure(name, engineTimes[Rounds / 2], shellTimes[Rounds / 2], "s", baselineName, target);
-    emptyFolder(destination);
+    QDir(destination).removeRecursively();
+    QDir(sources).removeRecursively();
 }
 
 void makePlainFiles(const QString& folder)
@@ -174,29 +178,16 @@ int main(int argc, char** argv)
     const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
 
     if (only.isEmpty() || only == QLatin1String("copy")) {
-    const QString files = work + QStringLiteral("/files");
-    makePlainFiles(files);
-    ::sync();
-    compare("copy 100 files of 8 MB", "cp + sync", "<= 1.25", files, work,
-            [&](const QString& destination) { return engineSeconds(files, destination, false, 0); },
-            [&](const QString& destination) {
-                return shellSeconds(QStringLiteral("cp -- \"$0\"/* \"$1\"/ && sync"), files, destination);
-            });
-    QDir(files).removeRecursively();
+        makePlainFiles(work + QStringLiteral("/files"));
+        compare("copy 100 files of 8 MB", "cp + sync", "<= 1.25", work + QStringLiteral("/files"), work,
+                false, QStringLiteral("cp -- \"$0\"/* \"$1\"/ && sync"));
     }
-
     if (only.isEmpty() || only == QLatin1String("reencode")) {
-    const QString photos = work + QStringLiteral("/photos");
-    makePhotos(photos);
-    ::sync();
-    compare("re-encode 20 JPEGs 4000x3000 at 80", "djpeg | cjpeg + sync", "<= 1.3", photos, work,
-            [&](const QString& destination) { return engineSeconds(photos, destination, true, 80); },
-            [&](const QString& destination) {
-                return shellSeconds(QStringLiteral("for f in \"$0\"/*.jpg; do "
-                                                   "djpeg \"$f\" | cjpeg -quality 80 > \"$1/${f##*/}\" || exit 1; "
-                                                   "done && sync"),
-                                    photos, destination);
-            });
+        makePhotos(work + QStringLiteral("/photos"));
+        compare("re-encode 20 JPEGs 4000x3000 at 80", "djpeg | cjpeg + sync", "<= 1.3",
+                work + QStringLiteral("/photos"), work, true,
+                QStringLiteral("for f in \"$0\"/*.jpg; do "
+                               "djpeg \"$f\" | cjpeg -quality 80 > \"$1/${f##*/}\" || exit 1; done && sync"));
     }
     return 0;
 }
