@@ -49,12 +49,13 @@ public:
     bool writeAll(const char* data, qint64 size)
     {
         while (size > 0) {
-            const ssize_t written = ::write(descriptor, data, size_t(qMin<qint64>(size, 1 << 30)));
+            const ssize_t written = ::write(descriptor, data, size_t(qMin<qint64>(size, Chunk)));
             if (written < 0) {
                 if (errno == EINTR)
                     continue;
                 return false;
             }
+            startWriteBack(written);
             data += written;
             size -= written;
         }
@@ -67,9 +68,11 @@ public:
         // In the kernel where it can; what it does not take (another file
         // system, a file that reads as empty this way) goes through a buffer.
         for (;;) {
-            const ssize_t copied = ::copy_file_range(source, nullptr, descriptor, nullptr, 1 << 30, 0);
-            if (copied > 0)
+            const ssize_t copied = ::copy_file_range(source, nullptr, descriptor, nullptr, Chunk, 0);
+            if (copied > 0) {
+                startWriteBack(copied);
                 continue;
+            }
             if (copied == 0)
                 break;
             if (errno == EINTR)
@@ -78,7 +81,7 @@ public:
                 break;
             return false;
         }
-        QByteArray buffer(1 << 20, Qt::Uninitialized);
+        QByteArray buffer(Chunk, Qt::Uninitialized);
         for (;;) {
             const ssize_t got = ::read(source, buffer.data(), size_t(buffer.size()));
             if (got == 0)
@@ -95,7 +98,7 @@ public:
 
     bool publish()
     {
-        const bool synced = ::fsync(descriptor) == 0;
+        const bool synced = ::fdatasync(descriptor) == 0;
         const bool closedCleanly = ::close(descriptor) == 0;
         descriptor = -1;
         closed = true;
@@ -117,9 +120,19 @@ public:
     }
 
 private:
+    // Hands what was just written to the disk at once, so that the disk works
+    // while the rest is written and publish() has less to wait for.
+    void startWriteBack(qint64 length)
+    {
+        ::sync_file_range(descriptor, writtenBytes, length, SYNC_FILE_RANGE_WRITE);
+        writtenBytes += length;
+    }
+
+    static constexpr qint64 Chunk = 1 << 20;
     QByteArray target;
     QByteArray temporary;
     int descriptor = -1;
+    qint64 writtenBytes = 0;
     bool closed = false;
     bool published = false;
 };

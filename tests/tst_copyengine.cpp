@@ -64,8 +64,8 @@ private slots:
     void fullDiskLeavesNoPartialFile();
     void reducedQuality_data();
     void reducedQuality();
-    void slashInNameNeverLeavesDestination_data();
-    void slashInNameNeverLeavesDestination();
+    void unstorableNameFailsInsideDestination_data();
+    void unstorableNameFailsInsideDestination();
     void sourceIconByThumbnailState_data();
     void sourceIconByThumbnailState();
     void copyNeverReplacesAFile();
@@ -380,16 +380,17 @@ void TestCopyEngine::reducedQuality()
         QVERIFY(QFileInfo(output).size() < QFileInfo(source).size());
 }
 
-void TestCopyEngine::slashInNameNeverLeavesDestination_data()
+void TestCopyEngine::unstorableNameFailsInsideDestination_data()
 {
     QTest::addColumn<QString>("note");
     QTest::addColumn<bool>("reduce");
     QTest::newRow("a/b") << "a/b" << false;
     QTest::newRow("../x") << "../x" << false;
     QTest::newRow("../x, reduced quality") << "../x" << true;
+    QTest::newRow("longer than a name can be") << QString(300, QLatin1Char('n')) << false;
 }
 
-void TestCopyEngine::slashInNameNeverLeavesDestination()
+void TestCopyEngine::unstorableNameFailsInsideDestination()
 {
     QFETCH(QString, note);
     QFETCH(bool, reduce);
