@@ -2,6 +2,7 @@
 
 #include "core/filerecord.h"
 #include "core/pictureformats.h"
+#include "core/saferename.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -104,18 +105,9 @@ public:
         closed = true;
         if (!synced || !closedCleanly)
             return false;
-        if (::renameat2(AT_FDCWD, temporary.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0) {
-            published = true;
-            return true;
-        }
-        if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
-            return false;
-        // A file system that cannot rename without replacing: a new link
-        // refuses an existing name just as well.
-        if (::link(temporary.constData(), target.constData()) != 0)
+        if (!RvSafeRename::rename(QFile::decodeName(temporary), QFile::decodeName(target)))
             return false;
         published = true;
-        ::unlink(temporary.constData());
         return true;
     }
 

@@ -1,6 +1,7 @@
 #include "naming/renameengine.h"
 
 #include "core/appcontext.h"
+#include "core/saferename.h"
 #include "naming/historyrow.h"
 #include "naming/nameparts.h"
 #include "naming/renamingoptionsview.h"
@@ -91,29 +92,6 @@ QStringList RvRenameEngine::firstParentNames(const QString& folder)
     return own.isEmpty() ? QStringList() : QStringList(own);
 }
 
-bool RvRenameEngine::renameWithoutReplacing(const QString& from, const QString& to)
-{
-    // A NUL would cut the path short and name another file.
-    if (from.isEmpty() || to.isEmpty() || from.contains(QChar(0)) || to.contains(QChar(0)))
-        return false;
-    const QByteArray source = QFile::encodeName(from);
-    const QByteArray target = QFile::encodeName(to);
-    // QFile::rename falls back to copying over the target when the system's
-    // rename refuses, so a file that appeared at `to` would be truncated.
-    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE)
-        == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-    // File systems without the flag: a hard link refuses an existing target too.
-    if (::link(source.constData(), target.constData()) != 0)
-        return false;
-    if (::unlink(source.constData()) == 0)
-        return true;
-    ::unlink(target.constData());
-    return false;
-}
-
 int RvRenameEngine::renameFolder(const QString& path, const QStringList& parentNames, int done)
 {
     const QDir folder(path);
@@ -173,7 +151,7 @@ void RvRenameEngine::renameFile(const QFileInfo& entry, int index, const QString
         row.setFailed(tr(" Error. Check file permissions. "));
     else if (QFile::exists(newPath))
         row.setFailed(tr(" Error. File with the new name already exists. "));
-    else if (!renameWithoutReplacing(oldPath, newPath))
+    else if (!RvSafeRename::rename(oldPath, newPath))
         row.setFailed(tr(" Error. Check file permissions. "));
 
     if (row.failed())

@@ -41,9 +41,6 @@ public:
     static int countFiles(const QString& path, bool recursive);
     // The folder names a run starts with: the folder's own, none for a root.
     static QStringList firstParentNames(const QString& folder);
-    // Renames `from` to `to` only when nothing exists at `to`, atomically: a
-    // file that appears there in the meantime is never replaced or truncated.
-    static bool renameWithoutReplacing(const QString& from, const QString& to);
 
 private:
     int renameFolder(const QString& path, const QStringList& parentNames, int done);

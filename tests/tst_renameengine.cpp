@@ -1,4 +1,5 @@
 #include "naming/historyrow.h"
+#include "core/saferename.h"
 #include "naming/renameengine.h"
 #include "naming/renameview.h"
 #include "naming/renamingoptionsview.h"
@@ -463,12 +464,12 @@ void TestRenameEngine::renameNeverReplacesAnExistingFile()
 {
     RvRenameFixture fixture({"a.jpg", "b.jpg"});
     // Without the engine's existence test in front, as when b.jpg appears in between.
-    QVERIFY(!RvRenameEngine::renameWithoutReplacing(fixture.path("a.jpg"), fixture.path("b.jpg")));
+    QVERIFY(!RvSafeRename::rename(fixture.path("a.jpg"), fixture.path("b.jpg")));
     QCOMPARE(fixture.contents().value("a.jpg"), QStringLiteral("a.jpg"));
     QCOMPARE(fixture.contents().value("b.jpg"), QStringLiteral("b.jpg"));
-    QVERIFY(!RvRenameEngine::renameWithoutReplacing(fixture.path("a.jpg"),
+    QVERIFY(!RvSafeRename::rename(fixture.path("a.jpg"),
                                                     fixture.path(QString::fromUtf8("c\0.jpg", 6))));
-    QVERIFY(RvRenameEngine::renameWithoutReplacing(fixture.path("a.jpg"), fixture.path("c.jpg")));
+    QVERIFY(RvSafeRename::rename(fixture.path("a.jpg"), fixture.path("c.jpg")));
     QCOMPARE(fixture.names(), (QStringList{"b.jpg", "c.jpg"}));
 }
 
