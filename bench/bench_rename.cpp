@@ -7,6 +7,7 @@
 
 #include "core/appcontext.h"
 #include "core/dialogs.h"
+#include "bench/benchtable.h"
 #include "naming/renameview.h"
 #include "naming/renamingoptionsview.h"
 
@@ -92,8 +93,7 @@ int main(int argc, char** argv)
     const double loop = plainLoopSeconds(loopFolder);
     const double engine = engineSeconds(engineFolder, count);
     std::printf("files: %d\n", count);
-    std::printf("engine:     %8.2f us per file\n", engine / count * 1e6);
-    std::printf("plain loop: %8.2f us per file\n", loop / count * 1e6);
-    std::printf("ratio (engine / plain loop): %.2f\n", engine / loop);
+    rvPrintFigure("rename 10,000 files", engine / count * 1e6, loop / count * 1e6, "us/file",
+                  "plain loop of renames", "profile if > 5");
     return 0;
 }
