@@ -20,6 +20,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
@@ -69,6 +70,7 @@ RvCurrentFilesView::RvCurrentFilesView(RvAppContext* context)
 
 RvCurrentFilesView::~RvCurrentFilesView()
 {
+    treeView->viewport()->removeEventFilter(this);
     delete previewFileAction;
     delete selectFileAction;
     delete subfoldersAction;
@@ -155,6 +157,10 @@ void RvCurrentFilesView::createWidgets()
     treeView->setSelectionBehavior(QAbstractItemView::SelectRows);
     treeView->setIconSize(RvViewModes::iconSize(ListMode));
     treeView->setContextMenuPolicy(Qt::CustomContextMenu);
+    // The narrow columns are 20 pixels wide; the style's minimum would widen them.
+    treeView->header()->setMinimumSectionSize(20);
+    // The toolkit reports clicks of the left button only; the others are caught here.
+    treeView->viewport()->installEventFilter(this);
 
     model = new QStandardItemModel(0, 4);
     showFolder(nullptr, -1);
@@ -239,6 +245,24 @@ void RvCurrentFilesView::createLayout()
     gridLayout->addWidget(loadSessionButton, 12, 0, 1, 2);
     gridLayout->setRowStretch(6, 8);
     setLayout(gridLayout);
+}
+
+bool RvCurrentFilesView::eventFilter(QObject* watched, QEvent* event)
+{
+    // A click of any button makes a row current. The left one comes as the
+    // view's clicked(), the right one asks for the context menu on its press.
+    if (watched == treeView->viewport()
+        && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease)) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::LeftButton && mouse->button() != Qt::RightButton) {
+            const QModelIndex index = treeView->indexAt(mouse->position().toPoint());
+            if (event->type() == QEvent::MouseButtonPress)
+                otherButtonPressed = index;
+            else if (index.isValid() && index == otherButtonPressed)
+                setCurrentModelItem(index);
+        }
+    }
+    return QGroupBox::eventFilter(watched, event);
 }
 
 RvPreviewFile* RvCurrentFilesView::previewPanel() const

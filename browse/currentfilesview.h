@@ -5,6 +5,7 @@
 
 #include <QGroupBox>
 #include <QModelIndex>
+#include <QPersistentModelIndex>
 #include <QPoint>
 #include <QVector>
 
@@ -97,6 +98,9 @@ public:
 public slots:
     void changeFolder();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private slots:
     void openRenameDialog();
     void showContextMenu(QPoint position);
@@ -137,6 +141,7 @@ private:
     // as something points at them, and no longer.
     std::unique_ptr<RvFolderRecord> listedFolder;
     RvFolderRecord currentRecordFolder;
+    QPersistentModelIndex otherButtonPressed;
 };
 
 #endif

@@ -1,5 +1,7 @@
 #include "core/iconview.h"
 
+#include "core/pictureformats.h"
+
 #include <QImage>
 #include <QPainter>
 
@@ -13,7 +15,8 @@ RvIconView::~RvIconView() = default;
 
 void RvIconView::paintEvent(QPaintEvent*)
 {
-    const QImage image(imagePath);
+    // Read on every paint: the pictures are tiny and the widget keeps no copy.
+    const QImage image = RvPictureFormats::read(imagePath);
     if (image.isNull())
         return;
     QPainter painter(this);

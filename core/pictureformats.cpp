@@ -1,5 +1,6 @@
 #include "core/pictureformats.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageIOHandler>
@@ -101,4 +102,19 @@ bool RvPictureFormats::write(const QImage& image, const QString& path, int quali
     QImageWriter writer(path, format);
     writer.setQuality(quality);
     return writer.write(image);
+}
+
+QByteArray RvPictureFormats::encode(const QImage& image, const QString& path, int quality)
+{
+    const QByteArray format = normalised(QFileInfo(path).suffix().toLatin1());
+    if (!isWritable(format))
+        return QByteArray();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    writer.setQuality(quality);
+    if (!writer.write(image))
+        return QByteArray();
+    return bytes;
 }

@@ -32,6 +32,11 @@ public:
     // Writes in the format the path's suffix implies; fails for a suffix that
     // is not a writable format.
     static bool write(const QImage& image, const QString& path, int quality);
+
+    // The picture as write() would store it, for a caller that writes the bytes
+    // itself and must know they all reached the disk (the TIFF writer reports
+    // success on a full disk). Empty for a suffix that is not a writable format.
+    static QByteArray encode(const QImage& image, const QString& path, int quality);
 };
 
 #endif

@@ -1,6 +1,8 @@
 #include "core/previewarea.h"
 
 #include "browse/previewfile.h"
+#include "core/helpview.h"
+#include "core/settingsview.h"
 
 #include <QScrollArea>
 
@@ -10,9 +12,24 @@ RvPreviewArea::RvPreviewArea(RvAppContext* context)
 {
     previewTab = new RvPreviewFile(context);
     addTab(previewTab, tr("Preview"));
+
+    settingsScrollArea = new QScrollArea;
+    settingsView = new RvSettingsView(context);
+    settingsScrollArea->setWidget(settingsView);
+    addTab(settingsScrollArea, tr("Settings"));
+
+    helpView = new RvHelpView(context);
+    helpScrollArea = new QScrollArea;
+    helpScrollArea->setWidget(helpView);
+    addTab(helpScrollArea, tr("User Manual"));
 }
 
 RvPreviewArea::~RvPreviewArea()
 {
+    // The pages go before the scroll areas that hold them.
     delete previewTab;
+    delete helpView;
+    delete settingsView;
+    delete helpScrollArea;
+    delete settingsScrollArea;
 }

@@ -33,8 +33,13 @@ void TestStartup::exitQuestionNoKeepsWindowYesEndsWithStatusOne()
     program.start(qEnvironmentVariable("QUORVIX_BINARY"), {});
     QVERIFY(program.waitForStarted());
 
-    const unsigned long window = x.waitForWindow("Quorvix: Main Window");
-    QVERIFY2(window != 0, "the main window never showed");
+    const unsigned long window = x.waitForWindow("Quorvix: Main Window", 60000);
+    if (window == 0) {
+        program.kill();
+        program.waitForFinished();
+        QFAIL(qPrintable("the main window never showed; the program said: "
+                         + QString::fromLocal8Bit(program.readAllStandardError())));
+    }
     // The splash screen stands for 1.5 s before the main window replaces it.
     QVERIFY(clock.elapsed() >= 1400);
     x.screenshot(QDir::temp().filePath("quorvix-startup.png"));

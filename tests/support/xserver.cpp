@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QThread>
@@ -32,19 +33,29 @@ int runXdotool(const QString& display, const QStringList& arguments, QByteArray*
 RvXServer::RvXServer()
     : server(new QProcess)
 {
-    // Xvfb picks a free display itself and tells its number on stdout.
-    server->start("Xvfb", {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
-    if (!server->waitForStarted(10000))
-        return;
-    QDeadlineTimer deadline(15000);
-    QByteArray number;
-    while (!deadline.hasExpired() && !number.contains('\n')) {
-        server->waitForReadyRead(200);
-        number += server->readAllStandardOutput();
+    for (int attempt = 0; attempt < 5 && name.isEmpty(); ++attempt) {
+        if (server->state() != QProcess::NotRunning) {
+            server->kill();
+            server->waitForFinished(5000);
+        }
+        // A random number keeps servers of tests started together apart;
+        // Xvfb itself refuses a number whose lock another server holds.
+        const QString candidate = QString(":%1").arg(100 + QRandomGenerator::global()->bounded(800));
+        server->start("Xvfb", {candidate, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
+        if (!server->waitForStarted(10000))
+            continue;
+        for (int tries = 0; tries < 100 && server->state() == QProcess::Running; ++tries) {
+            if (Display* connection = XOpenDisplay(candidate.toLatin1().constData())) {
+                XCloseDisplay(connection);
+                // Still ours: a server that lost the number has exited by now.
+                QThread::msleep(200);
+                if (server->state() == QProcess::Running)
+                    name = candidate;
+                break;
+            }
+            QThread::msleep(100);
+        }
     }
-    if (!number.contains('\n'))
-        return;
-    name = ":" + QString::fromLatin1(number.trimmed());
 }
 
 RvXServer::~RvXServer()
