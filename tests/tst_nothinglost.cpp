@@ -111,6 +111,7 @@ private slots:
     void destinationFillsUp_data();
     void destinationFillsUp();
     void brokenPicturesInThumbnailModes();
+    void destinationLinksAreNeverFollowed();
     void secondCopyIntoTheSameDestination_data();
     void secondCopyIntoTheSameDestination();
     void renameCollisionChains_data();
@@ -220,6 +221,8 @@ void TestNothingLost::unreadableSubfolder()
     // b.jpg is chosen while it can still be read.
     fixture.show(fixture.path("Root/Locked"));
     fixture.doubleClick("b.jpg");
+    fixture.show(fixture.path("Root/Open"));
+    fixture.doubleClick("d.jpg");
     fixture.show(fixture.path("Root"));
     fixture.doubleClick("a.jpg");
     QVERIFY(QFile::setPermissions(fixture.path("Root/Locked"), QFileDevice::Permissions()));
@@ -244,7 +247,7 @@ void TestNothingLost::unreadableSubfolder()
              (QStringList{fixture.path("Root/Locked"), fixture.path("Root/Open/d.jpg"), fixture.path("Root/a.jpg")}));
     QCOMPARE(column(rows, StatusColumn), (QStringList{FolderNotReadable, Renamed, Renamed}));
 
-    // The selected a.jpg moved with its rename; b.jpg can no longer be read.
+    // The selected d.jpg and a.jpg moved with their renames; b.jpg can no longer be read.
     fixture.mark();
     {
         RvWithoutOverride asUser;
@@ -253,8 +256,10 @@ void TestNothingLost::unreadableSubfolder()
     }
     QCOMPARE(fixture.problems(), QStringList());
     const QList<QStringList> copies = fixture.copyRows();
-    QCOMPARE(column(copies, SourceColumn), (QStringList{fixture.path("Root/Locked/b.jpg"), fixture.path("Root/b-a.jpg")}));
-    QCOMPARE(column(copies, StatusColumn), (QStringList{NotReadable, Saved}));
+    QCOMPARE(column(copies, SourceColumn), (QStringList{fixture.path("Root/Locked/b.jpg"),
+                                                        fixture.path("Root/Open/b-d.jpg"),
+                                                        fixture.path("Root/b-a.jpg")}));
+    QCOMPARE(column(copies, StatusColumn), (QStringList{NotReadable, Saved, Saved}));
     QFile::setPermissions(fixture.path("Root/Locked"), QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                                           | QFileDevice::ExeOwner);
 }
@@ -415,6 +420,25 @@ void TestNothingLost::brokenPicturesInThumbnailModes()
     QCOMPARE(fixture.problems(), QStringList());
     QCOMPARE(column(fixture.copyRows(), CodeColumn), (QStringList{"ok", "ok", "ok", "ok"}));
     QCOMPARE(QFileInfo(fixture.path("Out/Pics-empty.jpg")).size(), 0);
+}
+
+void TestNothingLost::destinationLinksAreNeverFollowed()
+{
+    RvNothingLostFixture fixture;
+    fixture.add({"Trip/a.jpg", "Trip/b.jpg", "Album/", "Elsewhere/"});
+    // Under the first names of the two copies: a link to nothing yet, and one to a source.
+    QVERIFY(QFile::link(QStringLiteral("../Elsewhere/a.jpg"), fixture.path("Album/Trip-a.jpg")));
+    QVERIFY(QFile::link(QStringLiteral("../Trip/b.jpg"), fixture.path("Album/Trip-b.jpg")));
+    fixture.show(fixture.path("Trip"));
+    fixture.selectAll();
+
+    fixture.mark();
+    fixture.copySelected(fixture.path("Album"));
+
+    QCOMPARE(fixture.problems(), QStringList());
+    QVERIFY(QDir(fixture.path("Elsewhere")).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System
+                                                    | QDir::NoDotAndDotDot));
+    QCOMPARE(fixture.copyRows()[1][OutputColumn], fixture.path("Album/same-name-Trip-b.jpg"));
 }
 
 void TestNothingLost::secondCopyIntoTheSameDestination_data()
