@@ -12,8 +12,8 @@
 RvNameOptionsPage::Texts RvCopyingOptionsView::pageTexts()
 {
     return {tr("Add orignal file names"),
-            tr("     Note that if you uncheck this box, Quorvix will take only a file extension from "
-               "the file names. \n"
+            tr("     Note that if you uncheck this box, Quorvix will take only a file extension "
+               "from the file names. \n"
                "     In case if the program can not determine the extension, it will treat whole "
                "file name as file name extension, for example:\n"
                "\tOriginal Name:\toriginal_file_name_without_extension\n"

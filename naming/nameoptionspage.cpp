@@ -45,7 +45,8 @@ RvNameOptionsPage::RvNameOptionsPage(const Texts& texts)
     originalNamesNoteLabel = noteLabel(texts.originalNamesNote);
     modifiedNamesBox = new QCheckBox(
         tr("Add modified orignal file names.\n"
-           "All numbers will be replaced with letters, for example: track_53.mp3 -> track_zza.mp3"));
+           "All numbers will be replaced with letters, for example: track_53.mp3 -> "
+           "track_zza.mp3"));
 
     // Children of the group, so exclusive among themselves.
     delimiterGroup = new QGroupBox(tr("Word Delimiter in the New Names"));

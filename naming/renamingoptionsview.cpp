@@ -11,8 +11,8 @@
 RvNameOptionsPage::Texts RvRenamingOptionsView::pageTexts()
 {
     return {tr("Add orignal file names to the file names"),
-            tr("     Note: If you uncheck this box, Quorvix will take only a file extension from the "
-               "file names and file index will be added automatically. \n"
+            tr("     Note: If you uncheck this box, Quorvix will take only a file extension from "
+               "the file names and file index will be added automatically. \n"
                "     In case if the program can not determine the extension, it will treat whole "
                "file name as file name extension, for example:\n"
                "\tOriginal Name:\toriginal_file_name_without_extension\n"
