@@ -88,6 +88,9 @@ void RvMainWindow::createLayout()
         mainLayout->setColumnStretch(0, 8);
     }
     setLayout(mainLayout);
+    // 1020 is the floor; never narrower than the panes need, or the fixed-size
+    // preview picture is cut off on its right.
+    setMinimumWidth(qMax(minimumWidth(), mainLayout->totalMinimumSize().width()));
 }
 
 bool RvMainWindow::askExitQuestion()

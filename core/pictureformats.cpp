@@ -96,12 +96,20 @@ QImage RvPictureFormats::read(const QString& path, const QSize& size)
 
 bool RvPictureFormats::write(const QImage& image, const QString& path, int quality)
 {
-    const QByteArray format = normalised(QFileInfo(path).suffix().toLatin1());
-    if (!isWritable(format))
+    // Encoded in memory first: some writers report success on a full disk.
+    const QByteArray bytes = encode(image, path, quality);
+    if (bytes.isEmpty())
         return false;
-    QImageWriter writer(path, format);
-    writer.setQuality(quality);
-    return writer.write(image);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return false;
+    const bool written = file.write(bytes) == bytes.size() && file.flush();
+    file.close();
+    if (!written || file.error() != QFileDevice::NoError) {
+        file.remove();
+        return false;
+    }
+    return true;
 }
 
 QByteArray RvPictureFormats::encode(const QImage& image, const QString& path, int quality)

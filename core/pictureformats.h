@@ -29,8 +29,9 @@ public:
     // is not a picture of a readable format.
     static QImage read(const QString& path, const QSize& size = QSize());
 
-    // Writes in the format the path's suffix implies; fails for a suffix that
-    // is not a writable format.
+    // Writes a new file in the format the path's suffix implies; fails for a
+    // suffix that is not a writable format, for an existing file, and when not
+    // every byte reached the file (nothing is left behind then).
     static bool write(const QImage& image, const QString& path, int quality);
 
     // The picture as write() would store it, for a caller that writes the bytes

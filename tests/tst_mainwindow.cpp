@@ -77,7 +77,8 @@ void TestMainWindow::windowShape()
     RvAppContext context;
     RvMainWindow window(&context);
     QCOMPARE(window.windowTitle(), QStringLiteral("Quorvix: Main Window"));
-    QCOMPARE(window.minimumSize(), QSize(1020, 670));
+    QVERIFY(window.minimumWidth() >= 1020);
+    QCOMPARE(window.minimumHeight(), 670);
     QCOMPARE(window.maximumHeight(), 670);
     QVERIFY(!window.windowIcon().isNull());
     QCOMPARE(window.exitButton->text(), QStringLiteral(" Exit "));
@@ -96,6 +97,11 @@ void TestMainWindow::windowShape()
     QTest::qWait(20);
     QCOMPARE(window.height(), 670);
     QVERIFY(window.width() >= 1020);
+    // At its narrowest the window still shows the whole preview picture.
+    window.resize(window.minimumWidth(), 670);
+    QTest::qWait(20);
+    QVERIFY(window.previewArea->width() >= 560);
+    QVERIFY(window.previewArea->currentWidget()->width() >= 560);
     // Built in every run, shown never.
     QVERIFY(!window.installView->isVisible());
     QVERIFY(!window.foldersView->isVisible());

@@ -2,6 +2,9 @@
 #include "browse/previewfile.h"
 #include "browse/selectedfilesview.h"
 #include "core/folderrecord.h"
+#include "core/mainwindow.h"
+#include "core/previewarea.h"
+#include "support/browsefixture.h"
 #include "support/selectedfixture.h"
 #include "support/testsupport.h"
 
@@ -63,6 +66,7 @@ private slots:
     void renameInShownFolder();
     void renameRefused_data();
     void renameRefused();
+    void renameInMainWindow();
 };
 
 void TestPreviewFile::states_data()
@@ -306,6 +310,42 @@ void TestPreviewFile::renameRefused()
     QVERIFY(mine.open(QIODevice::ReadOnly));
     QCOMPARE(mine.readAll(), QByteArray("mine"));
     QCOMPARE(fixture.names(), QStringList({"x.jpg"}));
+}
+
+void TestPreviewFile::renameInMainWindow()
+{
+    RvBrowseFixture fixture({"x.png", "y.png", "other/z.png"});
+    RvSelectedFilesView* selected = fixture.window->selectedFilesView;
+    RvPreviewFile* preview = fixture.window->previewArea->previewTab;
+    fixture.callWithIndex("selectModelItem", fixture.rowOf("x.png"));
+    fixture.open(fixture.path("other"));
+    fixture.callWithIndex("selectModelItem", fixture.rowOf("z.png"));
+    fixture.open(fixture.path());
+    const QStringList homeRows = fixture.names();
+    QCOMPARE(selected->rowCount, 2);
+
+    // A file of another folder: the list keeps showing the home folder.
+    RvAnswers answers;
+    selected->previewRow(1);
+    preview->newNameEdit->setText("w.png");
+    QTest::mouseClick(preview->renameButton, Qt::LeftButton);
+    verifyOutcomeBox(answers, 1, true);
+    QVERIFY(QFile::exists(fixture.path("other/w.png")));
+    QCOMPARE(fixture.names(), homeRows);
+    QCOMPARE(fixture.selectedPaths(), QStringList({fixture.path("x.png"), fixture.path("other/w.png")}));
+
+    // A file of the shown folder: its row takes the new name and keeps its mark.
+    selected->previewRow(0);
+    preview->newNameEdit->setText("v.png");
+    QTest::mouseClick(preview->renameButton, Qt::LeftButton);
+    verifyOutcomeBox(answers, 2, true);
+    QCOMPARE(fixture.rowOf("x.png"), -1);
+    const int row = fixture.rowOf("v.png");
+    QVERIFY(row >= 0);
+    QVERIFY(fixture.cellShows(row, 1, *fixture.context.selectIcon));
+    QVERIFY(!fixture.cellShows(fixture.rowOf("y.png"), 1, *fixture.context.selectIcon));
+    QCOMPARE(fixture.selectedPaths(), QStringList({fixture.path("v.png"), fixture.path("other/w.png")}));
+    QCOMPARE(selected->model->item(0, 1)->text(), QStringLiteral("v.png"));
 }
 
 QTEST_MAIN(TestPreviewFile)

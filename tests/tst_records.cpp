@@ -1,6 +1,7 @@
 #include "core/filerecord.h"
 #include "core/folderrecord.h"
 #include "core/pictureformats.h"
+#include "support/faults.h"
 #include "support/testsupport.h"
 
 #include <QBuffer>
@@ -65,6 +66,7 @@ private slots:
     void turnedPhotoIsReadUpright();
     void onlyTheTenFormatsAreRead();
     void writableFormats();
+    void writingOnAFullDiskLeavesNothing();
     void folderRecordSharesItsListing();
     void folderRecordFlags();
     void recordCopiesAreIndependent();
@@ -238,6 +240,22 @@ void TestRecords::writableFormats()
     QVERIFY(!QFile::exists(dir.filePath("a.gif")));
     QVERIFY(!RvPictureFormats::write(image, dir.filePath("a.webp"), 80));
     QVERIFY(!RvPictureFormats::write(image, dir.filePath("noextension"), 80));
+    // Never over an existing file.
+    QVERIFY(!RvPictureFormats::write(image, dir.filePath("a.png"), 80));
+}
+
+void TestRecords::writingOnAFullDiskLeavesNothing()
+{
+    QTemporaryDir dir;
+    RvSmallDisk disk(dir.filePath("small"), 64 * 1024);
+    QVERIFY2(disk.mounted(), "a small disk could not be mounted");
+    QImage image(1000, 1000, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb(x * 7 % 256, y * 13 % 256, (x ^ y) % 256));
+    const QString path = dir.filePath("small/big.tif");
+    QVERIFY(!RvPictureFormats::write(image, path, 100));
+    QVERIFY(!QFile::exists(path));
 }
 
 void TestRecords::folderRecordSharesItsListing()
