@@ -4,13 +4,13 @@
 #include "core/dialogs.h"
 #include "naming/copyengine.h"
 #include "naming/copyingoptionsview.h"
+#include "naming/enginedialog.h"
 #include "naming/historyrow.h"
 #include "naming/historyview.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
-#include <QGridLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QMessageBox>
@@ -23,10 +23,7 @@ namespace {
 
 void showMessage(QMessageBox::Icon icon, const QString& text)
 {
-    QMessageBox box(icon, QStringLiteral("Quorvix: Copy Selected Files Message"), text,
-                    QMessageBox::Ok);
-    box.setWindowIcon(QIcon(QStringLiteral(":/images/windowicon.png")));
-    RvDialogs::exec(box);
+    RvEngineDialog::showMessage(icon, QStringLiteral("Quorvix: Copy Selected Files Message"), text);
 }
 
 } // namespace
@@ -40,14 +37,9 @@ RvCopyView::RvCopyView(RvAppContext* context)
 
     destinationCaption = new QLabel(tr("Destination Folder:"));
     destinationLabel = new QLabel(tr("Choose destination folder ->"));
-    destinationLabel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    destinationLabel->setAlignment(Qt::AlignRight);
     chooseButton = new QPushButton(QStringLiteral(" Choose... "));
-    destinationLayout = new QGridLayout;
-    destinationLayout->addWidget(destinationCaption, 1, 0);
-    destinationLayout->addWidget(destinationLabel, 1, 1);
-    destinationLayout->addWidget(chooseButton, 1, 2);
-    destinationLayout->setColumnStretch(1, 8);
+    destinationLayout =
+        RvEngineDialog::folderRow(destinationCaption, destinationLabel, chooseButton);
 
     fileCount = 0;
     historyRowCount = 0;
@@ -61,31 +53,17 @@ RvCopyView::RvCopyView(RvAppContext* context)
     progressBar = new QProgressBar;
     copyButton = new QPushButton(tr(" Copy Files"));
     closeButton = new QPushButton(tr(" Close Dialog"));
-    buttonLayout = new QGridLayout;
-    buttonLayout->addWidget(copyButton, 1, 2);
-    buttonLayout->addWidget(closeButton, 1, 3);
-    buttonLayout->setColumnStretch(1, 8);
+    buttonLayout = RvEngineDialog::buttonRow(copyButton, closeButton);
 
     copyingOptionsView = new RvCopyingOptionsView(QStringLiteral("aaa/bbb/ccc"));
     historyView = new RvHistoryView(tr("Copying"), historyModel);
     tabWidget->addTab(copyingOptionsView, QStringLiteral("Set Copying Options"));
     tabWidget->addTab(historyView, QStringLiteral("View Copying History"));
 
-    dialogLayout = new QGridLayout;
-    // One empty label spaces all three rows.
-    dialogLayout->addWidget(spacerLabel, 1, 0, 1, 4);
-    dialogLayout->addLayout(destinationLayout, 2, 0, 1, 4);
-    dialogLayout->addWidget(spacerLabel, 3, 0, 1, 4);
-    dialogLayout->addWidget(tabWidget, 4, 0, 1, 4);
-    dialogLayout->addWidget(spacerLabel, 5, 0);
-    dialogLayout->addWidget(statusLabel, 6, 0, 1, 4);
-    dialogLayout->addWidget(progressBar, 7, 0, 1, 4);
-    dialogLayout->addLayout(buttonLayout, 8, 0, 1, 4);
-    dialogLayout->setColumnStretch(2, 8);
-
-    dialog = new QDialog(this);
-    dialog->setWindowTitle(QStringLiteral("Quorvix: Copy Selected Files Dialog"));
-    dialog->setLayout(dialogLayout);
+    dialogLayout = RvEngineDialog::dialogLayout(spacerLabel, destinationLayout, tabWidget,
+                                                statusLabel, progressBar, buttonLayout);
+    dialog = RvEngineDialog::dialog(this, QStringLiteral("Quorvix: Copy Selected Files Dialog"),
+                                    dialogLayout);
 
     connect(chooseButton, &QPushButton::clicked, this, &RvCopyView::changeDestinationFolder);
     connect(copyButton, &QPushButton::clicked, this, &RvCopyView::copySelectedFiles);

@@ -2,13 +2,13 @@
 
 #include "core/appcontext.h"
 #include "core/dialogs.h"
+#include "naming/enginedialog.h"
 #include "naming/historyview.h"
 #include "naming/renamingoptionsview.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
-#include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -19,6 +19,11 @@
 namespace {
 
 const char* const MessageTitle = "Quorvix: Rename All Files in Folder Message";
+
+void showMessage(QMessageBox::Icon icon, const QString& text)
+{
+    RvEngineDialog::showMessage(icon, QString::fromLatin1(MessageTitle), text);
+}
 
 } // namespace
 
@@ -32,24 +37,15 @@ RvRenameView::RvRenameView(RvAppContext* context)
     tabWidget = new QTabWidget;
     folderCaption = new QLabel(tr("Parent Folder:"));
     folderLabel = new QLabel(parentFolder);
-    folderLabel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    folderLabel->setAlignment(Qt::AlignRight);
     changeButton = new QPushButton(QStringLiteral(" Change... "), this);
-    folderLayout = new QGridLayout;
-    folderLayout->addWidget(folderCaption, 1, 0);
-    folderLayout->addWidget(folderLabel, 1, 1);
-    folderLayout->addWidget(changeButton, 1, 2);
-    folderLayout->setColumnStretch(1, 8);
+    folderLayout = RvEngineDialog::folderRow(folderCaption, folderLabel, changeButton);
     historyModel = new QStandardItemModel(0, 6);
     statusLabel = new QLabel(tr("Processing files"));
     spacerLabel = new QLabel;
     progressBar = new QProgressBar;
     renameButton = new QPushButton(tr(" Rename Files"));
     closeButton = new QPushButton(tr(" Close Dialog"));
-    buttonLayout = new QGridLayout;
-    buttonLayout->addWidget(renameButton, 1, 2);
-    buttonLayout->addWidget(closeButton, 1, 3);
-    buttonLayout->setColumnStretch(1, 8);
+    buttonLayout = RvEngineDialog::buttonRow(renameButton, closeButton);
 
     renamingOptionsView =
         new RvRenamingOptionsView(filesInFolder, filesWithSubfolders, statusLabel, renameButton);
@@ -57,20 +53,10 @@ RvRenameView::RvRenameView(RvAppContext* context)
     tabWidget->addTab(renamingOptionsView, QStringLiteral("Set Renaming Options"));
     tabWidget->addTab(historyView, QStringLiteral("View Renaming History"));
 
-    // The one empty label spaces three rows, as it is added to all three.
-    dialogLayout = new QGridLayout;
-    dialogLayout->addWidget(spacerLabel, 1, 0, 1, 4);
-    dialogLayout->addLayout(folderLayout, 2, 0, 1, 4);
-    dialogLayout->addWidget(spacerLabel, 3, 0, 1, 4);
-    dialogLayout->addWidget(tabWidget, 4, 0, 1, 4);
-    dialogLayout->addWidget(spacerLabel, 5, 0);
-    dialogLayout->addWidget(statusLabel, 6, 0, 1, 4);
-    dialogLayout->addWidget(progressBar, 7, 0, 1, 4);
-    dialogLayout->addLayout(buttonLayout, 8, 0, 1, 4);
-    dialogLayout->setColumnStretch(2, 8);
-    dialog = new QDialog(this);
-    dialog->setWindowTitle(QStringLiteral("Quorvix: Rename All Files in Folder Dialog"));
-    dialog->setLayout(dialogLayout);
+    dialogLayout = RvEngineDialog::dialogLayout(spacerLabel, folderLayout, tabWidget, statusLabel,
+                                                progressBar, buttonLayout);
+    dialog = RvEngineDialog::dialog(
+        this, QStringLiteral("Quorvix: Rename All Files in Folder Dialog"), dialogLayout);
 
     connect(changeButton, SIGNAL(clicked()), this, SLOT(changeDestinationFolder()));
     connect(renameButton, SIGNAL(clicked()), this, SLOT(renameFiles()));
@@ -135,14 +121,6 @@ void RvRenameView::changeDestinationFolder()
 void RvRenameView::closeDialog()
 {
     dialog->close();
-}
-
-void RvRenameView::showMessage(int icon, const QString& text)
-{
-    QMessageBox box(QMessageBox::Icon(icon), QString::fromLatin1(MessageTitle), text,
-                    QMessageBox::Ok);
-    box.setWindowIcon(QIcon(QStringLiteral(":/images/windowicon.png")));
-    RvDialogs::exec(box);
 }
 
 void RvRenameView::renameFiles()

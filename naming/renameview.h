@@ -65,7 +65,6 @@ public slots:
 
 private:
     QString currentFolder() const;
-    void showMessage(int icon, const QString& text);
 
     Q_DISABLE_COPY(RvRenameView)
 };
