@@ -7,6 +7,7 @@
 #include "core/dialogs.h"
 #include "core/filerecord.h"
 #include "core/folderrecord.h"
+#include "core/saferename.h"
 
 #include <QDir>
 #include <QFile>
@@ -239,8 +240,8 @@ void RvPreviewFile::rename()
     const QString oldPath = folder + QLatin1Char('/') + oldName;
     const QString newPath = folder + QLatin1Char('/') + typedName;
 
-    // QFile::rename refuses an existing target, file or folder alike.
-    if (!isPlainFileName(typedName) || !QFile::rename(oldPath, newPath)) {
+    // Never over anything that exists, a file, a folder or a link alike.
+    if (!isPlainFileName(typedName) || !RvSafeRename::rename(oldPath, newPath)) {
         showRenameOutcome(false);
         return;
     }

@@ -10,7 +10,7 @@ figures="$(mktemp)"
 output="$(mktemp)"
 trap 'rm -f "$figures" "$output"' EXIT
 for program in "$build"/bench/bench_*; do
-    [ -x "$program" ] || continue
+    [ -f "$program" ] && [ -x "$program" ] || continue
     echo "== $(basename "$program")"
     "$program" > "$output" 2>/dev/null || echo "(exited with status $?)"
     grep -v '^FIGURE' "$output" || true

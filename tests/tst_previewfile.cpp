@@ -283,6 +283,7 @@ void TestPreviewFile::renameRefused_data()
     QTest::newRow("empty") << "";
     QTest::newRow("dot") << ".";
     QTest::newRow("dot dot") << "..";
+    QTest::newRow("a link to nowhere") << "gone.jpg";
 }
 
 void TestPreviewFile::renameRefused()
@@ -293,6 +294,9 @@ void TestPreviewFile::renameRefused()
     rvWriteFile(fixture.path("x.jpg"), "mine");
     rvWriteFile(fixture.path("other.jpg"), "theirs");
     QVERIFY(QDir().mkpath(fixture.path("sub")));
+    // A dangling link: renaming onto it must not write through it elsewhere.
+    const QString elsewhere = fixture.path("sub/elsewhere.jpg");
+    QVERIFY(QFile::link(elsewhere, fixture.path("gone.jpg")));
     fixture.context.addCacheEntry(RvFolderRecord(
         fixture.dir.path(), {RvFileRecord("x.jpg", fixture.dir.path(), FileEntry, 4)}));
     fixture.select("x.jpg");
@@ -310,6 +314,7 @@ void TestPreviewFile::renameRefused()
     QVERIFY(mine.open(QIODevice::ReadOnly));
     QCOMPARE(mine.readAll(), QByteArray("mine"));
     QCOMPARE(fixture.names(), QStringList({"x.jpg"}));
+    QVERIFY(!QFile::exists(elsewhere));
 }
 
 void TestPreviewFile::renameInMainWindow()
