@@ -92,6 +92,13 @@ QStringList RvRenameEngine::firstParentNames(const QString& folder)
     return own.isEmpty() ? QStringList() : QStringList(own);
 }
 
+QString RvRenameEngine::subfolderPath(const QFileInfo& entry)
+{
+    // Not path() + "/" + name: in "/" that gives "//usr", a key under which no
+    // listing of "/usr" is cached or selected, so both would go stale.
+    return entry.filePath();
+}
+
 int RvRenameEngine::renameFolder(const QString& path, const QStringList& parentNames, int done)
 {
     const QDir folder(path);
@@ -111,7 +118,7 @@ int RvRenameEngine::renameFolder(const QString& path, const QStringList& parentN
         if (entry.isDir()) {
             if (!hierarchical || isLinkedFolder(entry))
                 continue;
-            const QString subfolder = fullPath(entry);
+            const QString subfolder = subfolderPath(entry);
             if (QDir(subfolder).isReadable())
                 done = renameFolder(subfolder, parentNames + QStringList(entry.fileName()), done);
             else

@@ -39,6 +39,8 @@ public:
 
     // Files a run would visit: the folder's own, or with every subfolder's.
     static int countFiles(const QString& path, bool recursive);
+    // The path under which a run visits a subfolder entry, as listings name it.
+    static QString subfolderPath(const QFileInfo& entry);
     // The folder names a run starts with: the folder's own, none for a root.
     static QStringList firstParentNames(const QString& folder);
 

@@ -273,6 +273,13 @@ void TestRenameEngine::rootFolderStartsWithoutAName()
     QCOMPARE(RvRenameEngine::firstParentNames(QStringLiteral("/")), QStringList());
     QCOMPARE(RvRenameEngine::firstParentNames(QStringLiteral("/home/ann/Pictures")),
              QStringList{"Pictures"});
+    // A subfolder of the root is visited as "/name", the path its own listing
+    // is cached and selected under, never as "//name".
+    const QFileInfoList rootEntries = QDir("/").entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot);
+    QVERIFY(!rootEntries.isEmpty());
+    QCOMPARE(RvRenameEngine::subfolderPath(rootEntries.first()), "/" + rootEntries.first().fileName());
+    const QFileInfo inner = QDir("/tmp").entryInfoList(QDir::NoFilter).value(0);
+    QCOMPARE(RvRenameEngine::subfolderPath(inner), "/tmp/" + inner.fileName());
 }
 
 void TestRenameEngine::unreadableSubfolderGetsOneErrorRow()
