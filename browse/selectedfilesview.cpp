@@ -108,6 +108,8 @@ RvSelectedFilesView::RvSelectedFilesView(RvAppContext* context)
     connect(viewModeCombo, SIGNAL(activated(int)), this, SLOT(setViewMode(int)));
     connect(treeView, SIGNAL(clicked(const QModelIndex &)), this,
             SLOT(setCurrentModelItem(QModelIndex)));
+    connect(treeView, SIGNAL(pressed(const QModelIndex &)), this,
+            SLOT(pressModelItem(QModelIndex)));
     connect(treeView, SIGNAL(activated(const QModelIndex &)), this,
             SLOT(unselectCurrentModelItem(QModelIndex)));
     connect(treeView, SIGNAL(doubleClicked(const QModelIndex &)), this,
@@ -296,6 +298,14 @@ void RvSelectedFilesView::previewFile()
     previewTab->showFile(record);
     previewTab->selectedFilesView = this;
     previewTab->currentFilesView = currentFilesView;
+}
+
+void RvSelectedFilesView::pressModelItem(QModelIndex index)
+{
+    // The toolkit reports clicks of the left button only, and a right click
+    // asks for the context menu: a middle click previews its row here.
+    if (QApplication::mouseButtons() == Qt::MiddleButton)
+        setCurrentModelItem(index);
 }
 
 void RvSelectedFilesView::previewRow(int row)

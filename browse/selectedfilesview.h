@@ -86,6 +86,7 @@ private slots:
     void showContextMenu(QPoint position);
     void setViewMode(int index);
     void previewFile();
+    void pressModelItem(QModelIndex index);
 
 private:
     RvPreviewFile* preview() const;

@@ -97,6 +97,8 @@ private slots:
     void deselectAllEmptiesListAndPreview();
     void unselectingOneFile_data();
     void unselectingOneFile();
+    void clickPreviewsRow_data();
+    void clickPreviewsRow();
     void backAndNext_data();
     void backAndNext();
     void sameNameFromTwoFolders();
@@ -289,6 +291,30 @@ void TestSelectedFilesView::unselectingOneFile()
     // Nothing current any more: "Unselect File" changes nothing.
     view->unselectFile();
     QCOMPARE(fixture.names().size(), 4);
+}
+
+void TestSelectedFilesView::clickPreviewsRow_data()
+{
+    QTest::addColumn<Qt::MouseButton>("button");
+
+    QTest::newRow("left button") << Qt::LeftButton;
+    QTest::newRow("middle button") << Qt::MiddleButton;
+}
+
+void TestSelectedFilesView::clickPreviewsRow()
+{
+    QFETCH(Qt::MouseButton, button);
+
+    RvSelectedFixture fixture;
+    for (const QString& name : {"a.jpg", "b.jpg", "c.jpg"})
+        fixture.select(name, 10);
+    RvSelectedFilesView* view = fixture.selectedFilesView;
+    QTest::mouseClick(view->treeView->viewport(), button, {}, rowPoint(view, 1));
+    QCOMPARE(view->currentRecordIndex, 1);
+    QCOMPARE(fixture.preview->source, int(SelectedFilesSource));
+    QCOMPARE(fixture.preview->nameLabel->text(), QStringLiteral("b.jpg"));
+    QVERIFY(fixture.preview->backButton->isEnabled());
+    QVERIFY(fixture.preview->nextButton->isEnabled());
 }
 
 void TestSelectedFilesView::backAndNext_data()
