@@ -39,6 +39,14 @@ QIcon imageIcon(const char* name)
     return QIcon(QStringLiteral(":/images/") + QLatin1String(name));
 }
 
+// Moves into a subfolder by its entry name. The name goes in as "./name":
+// a bare name that begins with ":" would take the toolkit into its compiled-in
+// pictures instead of the folder on disk.
+bool enterSubfolder(QDir* folder, const QString& name)
+{
+    return folder->cd(QStringLiteral("./") + name);
+}
+
 } // namespace
 
 RvCurrentFilesView::RvCurrentFilesView(RvAppContext* context)
@@ -512,7 +520,7 @@ void RvCurrentFilesView::openFolderAction()
 {
     if (!currentRecord)
         return;
-    (void)context->currentDir->cd(currentRecord->name);
+    (void)enterSubfolder(context->currentDir, currentRecord->name);
     showMovedFolder(ParentEntryWhenEmpty);
 }
 
@@ -573,7 +581,7 @@ void RvCurrentFilesView::selectModelItem(QModelIndex index)
         (void)context->currentDir->cdUp();
         showMovedFolder(ParentEntryAlways);
     } else if (record->kind & DirectoryEntry) {
-        (void)context->currentDir->cd(record->name);
+        (void)enterSubfolder(context->currentDir, record->name);
         showMovedFolder(ParentEntryAlways);
     } else if (record->kind & FileEntry) {
         if (context->isSelected(*record))

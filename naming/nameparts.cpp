@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QTextBoundaryFinder>
 
 namespace {
 
@@ -208,6 +209,17 @@ struct ExampleSamples
     QString parentFolder;
 };
 
+// The note as the example shows it: its first seven characters as the user
+// sees them, never half of one (a surrogate pair, an accent and its letter).
+QString exampleNote(const QString& note)
+{
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, note);
+    int cut = 0;
+    for (int count = 0; count < 7 && characters.toNextBoundary() != -1; ++count)
+        cut = characters.position();
+    return note.left(cut);
+}
+
 QString example(const RvNameOptions& opts, const QString& d, bool indexOn,
                 const ExampleSamples& samples)
 {
@@ -222,7 +234,7 @@ QString example(const RvNameOptions& opts, const QString& d, bool indexOn,
             name.add(QStringLiteral("27"));
     }
     if (opts.note)
-        name.add(opts.noteText.left(7));
+        name.add(exampleNote(opts.noteText));
     if (opts.destinationFolder && !samples.destinationFolder.isEmpty())
         name.add(samples.destinationFolder);
     if (opts.parentFolder)

@@ -262,6 +262,8 @@ void TestCopyEngine::existingProbeFilesAreLeftAlone()
     const QString destination = fixture.path("album");
     rvWriteFile(destination + "/file.test", "the user's own notes");
     rvWriteFile(destination + "/file1.test", "more");
+    // A link to nothing holds its name as well; the probe must pass it by.
+    QVERIFY(QFile::link(QStringLiteral("../nowhere"), destination + "/file2.test"));
     QVERIFY(QFile::setPermissions(destination + "/file.test", QFileDevice::ReadOwner));
     const QDateTime modified = QFileInfo(destination + "/file.test").lastModified();
     rvWriteFile(fixture.path("in/a.jpg"), "a");
@@ -274,7 +276,10 @@ void TestCopyEngine::existingProbeFilesAreLeftAlone()
     QCOMPARE(contents(destination + "/file.test"), QByteArray("the user's own notes"));
     QCOMPARE(contents(destination + "/file1.test"), QByteArray("more"));
     QCOMPARE(QFileInfo(destination + "/file.test").lastModified(), modified);
-    QCOMPARE(fixture.entries(destination), QStringList({"file.test", "file1.test", "in-a.jpg"}));
+    QCOMPARE(QFile::symLinkTarget(destination + "/file2.test"), fixture.path("nowhere"));
+    QVERIFY(!QFileInfo::exists(fixture.path("nowhere")));
+    QCOMPARE(fixture.entries(destination),
+             QStringList({"file.test", "file1.test", "file2.test", "in-a.jpg"}));
 }
 
 void TestCopyEngine::fullDiskLeavesNoPartialFile_data()

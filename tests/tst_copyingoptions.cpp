@@ -9,6 +9,8 @@
 #include <QSlider>
 #include <QTest>
 
+#include "support/testsupport.h"
+
 namespace {
 
 // The composed name the example shows, its last line.
@@ -109,11 +111,7 @@ void TestCopyingOptions::nameOptionsFollowTheExample()
         {"original", page.originalNamesBox}, {"underscore", page.underscoreRadio},
         {"dot", page.dotRadio}, {"space", page.spaceRadio}};
     // Clicks, as the user gives them: every one must rebuild the example.
-    for (const QString& click : clicks) {
-        QVERIFY2(controls.contains(click), qPrintable(click));
-        QVERIFY2(controls[click]->isEnabled(), qPrintable(click));
-        controls[click]->click();
-    }
+    rvClickInOrder(controls, clicks);
     QTEST(exampleName(page), "name");
 }
 

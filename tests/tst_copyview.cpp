@@ -65,6 +65,7 @@ void TestCopyView::constructionAndFirstOpening()
     QCOMPARE(view.statusLabel->text(), QStringLiteral("Processing files"));
     QCOMPARE(view.destinationLabel->text(), QStringLiteral("Choose destination folder ->"));
     QCOMPARE(view.destinationLabel->frameStyle(), int(QFrame::Panel | QFrame::Sunken));
+    QCOMPARE(view.destinationLabel->alignment(), Qt::AlignRight);
     QCOMPARE(view.chooseButton->text(), QStringLiteral(" Choose... "));
     QCOMPARE(view.closeButton->text(), QStringLiteral(" Close Dialog"));
     QCOMPARE(view.historyModel->columnCount(), 6);

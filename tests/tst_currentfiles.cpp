@@ -79,6 +79,8 @@ private slots:
     void selectAllTwiceAddsEveryFileOnce();
     void navigation();
     void folderThatCannotBeEnteredIsShownAgain();
+    void folderNamedWithALeadingColon_data();
+    void folderNamedWithALeadingColon();
     void scrollPositionIsKept();
     void renameDialogRereadsAfterARun();
 };
@@ -507,6 +509,30 @@ void TestCurrentFiles::folderThatCannotBeEnteredIsShownAgain()
     }
     QCOMPARE(fixture.names(), QStringList({ "Go one folder level up" }));
     QVERIFY(QFile::setPermissions(fixture.path("unreadable"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+}
+
+void TestCurrentFiles::folderNamedWithALeadingColon_data()
+{
+    QTest::addColumn<bool>("byMenu");
+    QTest::newRow("double-click") << false;
+    QTest::newRow("Open Folder") << true;
+}
+
+void TestCurrentFiles::folderNamedWithALeadingColon()
+{
+    // ":images" is also where the program's own pictures live; the folder on disk is meant.
+    QFETCH(bool, byMenu);
+    RvBrowseFixture fixture({ ":images/inside.txt" });
+    const int row = fixture.rowOf(":images");
+    if (byMenu) {
+        fixture.callWithIndex("setCurrentModelItem", row);
+        fixture.call("openFolderAction");
+    } else {
+        fixture.callWithIndex("selectModelItem", row);
+    }
+    QCOMPARE(fixture.context.currentDir->path(), fixture.path(":images"));
+    QCOMPARE(fixture.names(), QStringList({ "Go one folder level up", "inside.txt" }));
+    QCOMPARE(fixture.list()->folderLabel->text(), fixture.path(":images"));
 }
 
 void TestCurrentFiles::scrollPositionIsKept()

@@ -398,6 +398,14 @@ void TestNameParts::liveExample_data()
     QTest::newRow("renaming: letters sample is za") << int(Renaming) << "index letters original" << "za-ABC0054.JPG";
     QTest::newRow("renaming: both variants") << int(Renaming) << "index both underscore original" << "za_27_ABC0054.JPG";
     QTest::newRow("renaming: note cut to seven") << int(Renaming) << "note=Birthday_party original" << "Birthda-ABC0054.JPG";
+    // Seven characters as the user sees them: a pair of UTF-16 units or a
+    // letter with its accent is never cut in half.
+    QTest::newRow("renaming: note cut after a whole emoji") << int(Renaming)
+        << QString::fromUtf8("note=Partyy\xF0\x9F\x98\x80x original")
+        << QString::fromUtf8("Partyy\xF0\x9F\x98\x80-ABC0054.JPG");
+    QTest::newRow("copying: note cut after a whole accented letter") << int(Copying)
+        << QString::fromUtf8("note=Partyye\xCC\x81x original")
+        << QString::fromUtf8("Partyye\xCC\x81-ABC0054.JPG");
     QTest::newRow("renaming: empty note keeps its delimiter") << int(Renaming) << "note= original" << "-ABC0054.JPG";
     QTest::newRow("renaming: parent ignores the path options") << int(Renaming) << "parent allParents original" << "2007-ABC0054.JPG";
     QTest::newRow("renaming: every part") << int(Renaming) << "index note=Party parent date modified original space"

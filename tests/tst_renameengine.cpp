@@ -95,6 +95,7 @@ private slots:
     void readOnlyFolderFailsEveryFileAndKeepsThem();
     void checksStopTheRun_data();
     void checksStopTheRun();
+    void statusLineIsPaintedBeforeEveryFile_data();
     void statusLineIsPaintedBeforeEveryFile();
     void selectionMovesOnlyWithASuccessfulRename();
     void resultFlagsAccumulate();
@@ -378,10 +379,22 @@ void TestRenameEngine::checksStopTheRun()
     QVERIFY(fixture.view->renameButton->isEnabled());
 }
 
+void TestRenameEngine::statusLineIsPaintedBeforeEveryFile_data()
+{
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<bool>("hierarchical");
+    QTest::newRow("folder alone") << QStringList{"a.jpg", "b.jpg", "c.jpg", "Sub/d.jpg"} << false;
+    // Sub comes first; the count goes on after it and the total takes its files in.
+    QTest::newRow("hierarchical") << QStringList{"a.jpg", "Sub/b.jpg", "c.jpg"} << true;
+}
+
 void TestRenameEngine::statusLineIsPaintedBeforeEveryFile()
 {
-    RvRenameFixture fixture({"a.jpg", "b.jpg", "c.jpg"});
+    QFETCH(QStringList, files);
+    QFETCH(bool, hierarchical);
+    RvRenameFixture fixture(files);
     indexOnly(fixture.options());
+    fixture.options().hierarchicalBox->setChecked(hierarchical);
     fixture.view->dialog->show();
     QVERIFY(QTest::qWaitForWindowExposed(fixture.view->dialog));
     PaintLog log(fixture.view->statusLabel, fixture.view->progressBar);

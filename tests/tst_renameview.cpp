@@ -52,6 +52,8 @@ void TestRenameView::startsEmptyWithoutACurrentFolder()
     RvRenameView view(&context);
     QCOMPARE(view.parentFolder, QString());
     QCOMPARE(view.folderLabel->text(), QString());
+    QCOMPARE(view.folderLabel->frameStyle(), int(QFrame::Panel | QFrame::Sunken));
+    QCOMPARE(view.folderLabel->alignment(), Qt::AlignRight);
     QCOMPARE(view.statusLabel->text(), QStringLiteral("There is no file to rename"));
     QVERIFY(!view.renameButton->isEnabled());
     QCOMPARE(view.renameButton->text(), QStringLiteral(" Rename Files"));

@@ -9,6 +9,8 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include "support/testsupport.h"
+
 namespace {
 
 // A page with the dialog's status line and Rename button, as the dialog builds it.
@@ -42,6 +44,8 @@ private slots:
     void switchingPagesKeepsEveryOption();
     void nameExample_data();
     void nameExample();
+    void everyClickedOptionRebuildsTheExample_data();
+    void everyClickedOptionRebuildsTheExample();
     void everyKeystrokeInTheNoteRefreshesTheExample();
     void pathOptionsFollowHierarchicalModeAndParentFolder();
     void hierarchicalBoxNamesTheAdditionalFiles_data();
@@ -159,6 +163,37 @@ void TestRenamingOptionsView::nameExample()
                                                   {"space", v.spaceRadio}};
     delimiters.value(delimiter)->click();
     v.originalNamesBox->setChecked(original);
+    QCOMPARE(page.sampleName(), sample);
+}
+
+void TestRenamingOptionsView::everyClickedOptionRebuildsTheExample_data()
+{
+    QTest::addColumn<QStringList>("clicks");
+    QTest::addColumn<QString>("sample");
+    QTest::newRow("parent, date, modified")
+        << QStringList{"parent", "date", "modified"}
+        << "2007-December-30-2007-ABCzze-ABC0054.JPG";
+    QTest::newRow("parent ignores the path options")
+        << QStringList{"hierarchical", "parent", "skipFirst"} << "2007-ABC0054.JPG";
+    QTest::newRow("back to numbers, dot") << QStringList{"index", "both", "numbers", "dot"}
+                                          << "27.ABC0054.JPG";
+    QTest::newRow("modified alone") << QStringList{"modified", "original"} << "ABCzze.JPG";
+}
+
+// Clicks as the user gives them: each must rebuild the example on its own.
+void TestRenamingOptionsView::everyClickedOptionRebuildsTheExample()
+{
+    QFETCH(QStringList, clicks);
+    QFETCH(QString, sample);
+    Page page;
+    RvRenamingOptionsView& v = page.view;
+    const QHash<QString, QAbstractButton*> controls{
+        {"hierarchical", v.hierarchicalBox}, {"index", v.fileIndexBox},
+        {"numbers", v.numbersRadio},         {"both", v.bothVariantsRadio},
+        {"parent", v.parentFolderBox},       {"skipFirst", v.skipFirstParentBox},
+        {"date", v.creationDateBox},         {"modified", v.modifiedNamesBox},
+        {"original", v.originalNamesBox},    {"dot", v.dotRadio}};
+    rvClickInOrder(controls, clicks);
     QCOMPARE(page.sampleName(), sample);
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/dialogs.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -61,6 +62,16 @@ void rvWritePicture(const QString& path, int width, int height, const char* form
     painter.end();
     if (!image.save(path, format, quality))
         QFAIL(qPrintable(QStringLiteral("cannot write picture ") + path));
+}
+
+void rvClickInOrder(const QHash<QString, QAbstractButton*>& controls, const QStringList& clicks)
+{
+    for (const QString& click : clicks) {
+        QAbstractButton* control = controls.value(click);
+        if (!control || !control->isEnabled())
+            QFAIL(qPrintable(QStringLiteral("cannot click ") + click));
+        control->click();
+    }
 }
 
 QByteArray rvTinyGif()

@@ -2,6 +2,7 @@
 #define QUORVIX_TESTSUPPORT_H
 
 #include <QFileDialog>
+#include <QHash>
 #include <QList>
 #include <QMessageBox>
 #include <QString>
@@ -44,6 +45,11 @@ void rvWriteFile(const QString& path, const QByteArray& bytes = QByteArray());
 // Writes a picture of the given size and format (by the suffix).
 void rvWritePicture(const QString& path, int width, int height, const char* format = nullptr,
                     int quality = -1);
+
+class QAbstractButton;
+// Clicks the named controls in order, as a user would; fails the test on a
+// name it does not know or a control that is disabled.
+void rvClickInOrder(const QHash<QString, QAbstractButton*>& controls, const QStringList& clicks);
 
 // A valid 1x1 GIF (there is no GIF writer to make one).
 QByteArray rvTinyGif();
