@@ -322,6 +322,8 @@ void TestPreviewFile::renameInMainWindow()
     RvBrowseFixture fixture({"x.png", "y.png", "other/z.png"});
     RvSelectedFilesView* selected = fixture.window->selectedFilesView;
     RvPreviewFile* preview = fixture.window->previewArea->previewTab;
+    // The user alone switches tabs: selecting, previewing and renaming leave the manual shown.
+    fixture.window->previewArea->setCurrentIndex(2);
     fixture.callWithIndex("selectModelItem", fixture.rowOf("x.png"));
     fixture.open(fixture.path("other"));
     fixture.callWithIndex("selectModelItem", fixture.rowOf("z.png"));
@@ -351,6 +353,7 @@ void TestPreviewFile::renameInMainWindow()
     QVERIFY(!fixture.cellShows(fixture.rowOf("y.png"), 1, *fixture.context.selectIcon));
     QCOMPARE(fixture.selectedPaths(), QStringList({fixture.path("v.png"), fixture.path("other/w.png")}));
     QCOMPARE(selected->model->item(0, 1)->text(), QStringLiteral("v.png"));
+    QCOMPARE(fixture.window->previewArea->currentIndex(), 2);
 }
 
 QTEST_MAIN(TestPreviewFile)
