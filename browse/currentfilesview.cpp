@@ -4,6 +4,7 @@
 #include "browse/previewfile.h"
 #include "browse/selectedfilesview.h"
 #include "browse/sizetext.h"
+#include "browse/thumbnailpass.h"
 #include "browse/treeitemdelegate.h"
 #include "browse/viewmode.h"
 #include "core/appcontext.h"
@@ -406,34 +407,11 @@ void RvCurrentFilesView::refreshItem(int)
 
 void RvCurrentFilesView::createThumbnails()
 {
-    QVector<RvFileRecord>& files = shownFolder->files();
-    int count = 0;
-    for (const RvFileRecord& record : std::as_const(files)) {
-        if ((record.kind & FileEntry) && record.thumbnailState == ThumbnailNeeded)
-            ++count;
-    }
-    if (count == 0)
+    // Only a folder whose thumbnails were made here enters the cache.
+    if (!RvThumbnailPass::run(shownFolder->files(), this, thumbnailLabel, progressBar))
         return;
-
-    progressBar->setRange(0, count);
-    thumbnailLabel->show();
-    progressBar->show();
-    repaint();
-
-    int done = 0;
-    for (RvFileRecord& record : files) {
-        if (!(record.kind & FileEntry))
-            continue;
-        if (record.thumbnailState == ThumbnailNeeded)
-            progressBar->setValue(done++);
-        record.createThumbnail();
-    }
-
     shownFolder->thumbnailsDone = true;
     context->addCacheEntry(*shownFolder);
-    progressBar->setValue(done);
-    thumbnailLabel->hide();
-    progressBar->hide();
 }
 
 void RvCurrentFilesView::setViewMode(int index)

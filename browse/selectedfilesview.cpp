@@ -3,6 +3,7 @@
 #include "browse/currentfilesview.h"
 #include "browse/previewfile.h"
 #include "browse/sizetext.h"
+#include "browse/thumbnailpass.h"
 #include "browse/treeitemdelegate.h"
 #include "browse/viewmode.h"
 #include "core/appcontext.h"
@@ -249,29 +250,7 @@ void RvSelectedFilesView::updateTotals()
 
 void RvSelectedFilesView::createThumbnails()
 {
-    QVector<RvFileRecord>& records = context->selectedFiles;
-    int needed = 0;
-    for (const RvFileRecord& record : records) {
-        if ((record.kind & FileEntry) && (record.thumbnailState & ThumbnailNeeded))
-            ++needed;
-    }
-    if (needed == 0)
-        return;
-    progressBar->setRange(0, needed);
-    thumbnailLabel->show();
-    progressBar->show();
-    repaint();
-    int done = 0;
-    for (RvFileRecord& record : records) {
-        if (!(record.kind & FileEntry))
-            continue;
-        if (record.thumbnailState & ThumbnailNeeded)
-            progressBar->setValue(done++);
-        record.createThumbnail();
-    }
-    progressBar->setValue(done);
-    thumbnailLabel->hide();
-    progressBar->hide();
+    RvThumbnailPass::run(context->selectedFiles, this, thumbnailLabel, progressBar);
 }
 
 void RvSelectedFilesView::setCurrentModelItem(QModelIndex index)

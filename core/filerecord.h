@@ -29,8 +29,6 @@ public:
     void createThumbnail();
 
     QString fullPath() const { return folder + QLatin1Char('/') + name; }
-    bool isFile() const { return kind & FileEntry; }
-    bool isDirectory() const { return kind & DirectoryEntry; }
 
     QString name;
     QString folder;

@@ -46,7 +46,11 @@ QByteArray RvPictureFormats::formatOf(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return QByteArray();
-    const QByteArray head = file.read(64);
+    return formatOfHead(file.peek(64));
+}
+
+QByteArray RvPictureFormats::formatOfHead(const QByteArray& head)
+{
     if (head.startsWith("\xff\xd8\xff"))
         return "jpeg";
     if (head.startsWith("\x89PNG\r\n\x1a\n"))
@@ -74,10 +78,14 @@ QImage RvPictureFormats::read(const QString& path, const QSize& size)
 {
     // Our own look at the first bytes picks the reader: no other installed
     // reader is ever asked, and no time goes into asking them all.
-    const QByteArray format = formatOf(path);
+    // One open serves both the look and the reading.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QImage();
+    const QByteArray format = formatOfHead(file.peek(64));
     if (format.isEmpty())
         return QImage();
-    QImageReader reader(path, format);
+    QImageReader reader(&file, format);
     reader.setAutoDetectImageFormat(false);
     reader.setAutoTransform(true);
     if (size.isValid()) {

@@ -21,6 +21,8 @@ public:
     // The format a file's first bytes show, when it is one of the readable
     // formats; empty otherwise.
     static QByteArray formatOf(const QString& path);
+    // The same from a file's first bytes.
+    static QByteArray formatOfHead(const QByteArray& head);
     static bool isWritable(const QByteArray& format);
 
     // Reads the picture upright (EXIF orientation applied). A non-empty size

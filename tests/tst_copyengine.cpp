@@ -7,6 +7,7 @@
 
 #include "support/copyfixture.h"
 #include "support/faults.h"
+#include "support/statustexts.h"
 #include "support/testsupport.h"
 
 #include <QApplication>
@@ -25,6 +26,8 @@
 
 namespace {
 
+using namespace RvStatusText;
+
 QByteArray randomBytes(int size)
 {
     QByteArray bytes(size, Qt::Uninitialized);
@@ -40,10 +43,6 @@ QByteArray contents(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
 
-const QString Saved = QStringLiteral(" saved as ");
-const QString NotReadable = QStringLiteral(" Error. File is not readable ");
-const QString CopyFailed = QStringLiteral(" Error. File is not writable. ");
-const QString SaveFailed = QStringLiteral(" Error. File is not writable ");
 const QByteArray Trailer("not part of any picture");
 const QString MessageTitle = QStringLiteral("Quorvix: Copy Selected Files Message");
 

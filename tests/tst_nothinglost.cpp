@@ -7,6 +7,7 @@
 #include "naming/renamingoptionsview.h"
 #include "support/faults.h"
 #include "support/nothinglost.h"
+#include "support/statustexts.h"
 #include "support/renameuser.h"
 #include "support/testsupport.h"
 
@@ -25,15 +26,8 @@
 
 namespace {
 
-const QString Renamed = QStringLiteral(" Renamed ");
-const QString Exists = QStringLiteral(" Error. File with the new name already exists. ");
-const QString SameName = QStringLiteral(" Error. File has the same name. ");
-const QString Permissions = QStringLiteral(" Error. Check file permissions. ");
-const QString FolderNotReadable = QStringLiteral(" Error. Folder is not readable. ");
-const QString Saved = QStringLiteral(" saved as ");
-const QString NotReadable = QStringLiteral(" Error. File is not readable ");
-const QString CopyFailed = QStringLiteral(" Error. File is not writable. ");
-const QString SaveFailed = QStringLiteral(" Error. File is not writable ");
+using namespace RvStatusText;
+
 const QString ParentRow = QStringLiteral("Go one folder level up");
 
 // The letter index in front of the original name: one letter and a "-" for

@@ -6,6 +6,7 @@
 #include "support/faults.h"
 #include "support/renamefixture.h"
 #include "support/renameuser.h"
+#include "support/statustexts.h"
 #include "support/testsupport.h"
 
 #include <QApplication>
@@ -22,10 +23,8 @@
 
 namespace {
 
-const QString Renamed = QStringLiteral(" Renamed ");
-const QString Exists = QStringLiteral(" Error. File with the new name already exists. ");
-const QString SameName = QStringLiteral(" Error. File has the same name. ");
-const QString Permissions = QStringLiteral(" Error. Check file permissions. ");
+using namespace RvStatusText;
+
 const QString Title = QStringLiteral("Quorvix: Rename All Files in Folder Message");
 const QString NoError = QStringLiteral("The file renaming has been completed successfully. ");
 const QString OneError =

@@ -154,7 +154,7 @@ void whileDialogRuns(QDialog* dialog, QPushButton* closeButton, const std::funct
 {
     QTimer::singleShot(0, [dialog, closeButton, inside] {
         ROAD_CHECK(waitFor([dialog] { return dialog->isVisible(); }), "the dialog did not open");
-        QTest::qWaitForWindowExposed(dialog);
+        ROAD_CHECK(QTest::qWaitForWindowExposed(dialog), "the dialog was not shown");
         inside();
         click(closeButton);
     });
