@@ -76,16 +76,21 @@ QByteArray RvPictureFormats::formatOfHead(const QByteArray& head)
 
 QImage RvPictureFormats::read(const QString& path, const QSize& size)
 {
-    // Our own look at the first bytes picks the reader: no other installed
-    // reader is ever asked, and no time goes into asking them all.
-    // One open serves both the look and the reading.
+    // One open serves both the look at the first bytes and the reading.
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return QImage();
-    const QByteArray format = formatOfHead(file.peek(64));
+    return read(&file, size);
+}
+
+QImage RvPictureFormats::read(QIODevice* device, const QSize& size)
+{
+    // Our own look at the first bytes picks the reader: no other installed
+    // reader is ever asked, and no time goes into asking them all.
+    const QByteArray format = formatOfHead(device->peek(64));
     if (format.isEmpty())
         return QImage();
-    QImageReader reader(&file, format);
+    QImageReader reader(device, format);
     reader.setAutoDetectImageFormat(false);
     reader.setAutoTransform(true);
     if (size.isValid()) {
@@ -100,6 +105,18 @@ QImage RvPictureFormats::read(const QString& path, const QSize& size)
     if (!image.isNull() && size.isValid() && image.size() != size)
         image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
     return image;
+}
+
+RvPictureFormats::Reencoding RvPictureFormats::reencode(QIODevice* source, const QString& targetPath,
+                                                        int quality)
+{
+    const QImage image = read(source);
+    if (image.isNull())
+        return {Reencoding::NotAPicture, QByteArray()};
+    QByteArray bytes = encode(image, targetPath, quality);
+    if (bytes.isEmpty())
+        return {Reencoding::EncodingFailed, QByteArray()};
+    return {Reencoding::Encoded, bytes};
 }
 
 bool RvPictureFormats::write(const QImage& image, const QString& path, int quality)

@@ -12,6 +12,14 @@
 class RvPictureFormats
 {
 public:
+    // What a re-encoding gives: the new file's bytes, or why there are none.
+    struct Reencoding
+    {
+        enum Status { Encoded, NotAPicture, EncodingFailed };
+        Status status;
+        QByteArray bytes;
+    };
+
     // jpeg, tiff, gif, png, bmp, pbm, pgm, ppm, xbm, xpm
     static QByteArrayList readableFormats();
     // Every readable format but GIF.
@@ -30,6 +38,16 @@ public:
     // resolution where the reader can. Returns a null image for anything that
     // is not a picture of a readable format.
     static QImage read(const QString& path, const QSize& size = QSize());
+    // The same from an open device, read from its current position. Safe on
+    // any thread: it touches nothing but the device and the pixels.
+    static QImage read(QIODevice* device, const QSize& size = QSize());
+
+    // Reads the picture from `source` (open, at its start) and encodes it
+    // upright, in the format `targetPath`'s suffix implies, at `quality`.
+    // NotAPicture when `source` holds no picture of a readable format,
+    // EncodingFailed when the picture cannot be stored in that format. Safe on
+    // any thread.
+    static Reencoding reencode(QIODevice* source, const QString& targetPath, int quality);
 
     // Writes a new file in the format the path's suffix implies; fails for a
     // suffix that is not a writable format, for an existing file, and when not

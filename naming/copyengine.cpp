@@ -183,9 +183,13 @@ bool RvCopyEngine::write(QFile& source, const QString& target) const
     if (reduceQuality) {
         // Every picture is re-encoded, even at the highest quality; anything
         // else is copied as it is.
-        const QImage image = RvPictureFormats::read(source.fileName());
-        if (!image.isNull())
-            return savePicture(image, target, quality);
+        const RvPictureFormats::Reencoding picture = RvPictureFormats::reencode(&source, target, quality);
+        if (picture.status == RvPictureFormats::Reencoding::Encoded)
+            return writeBytes(picture.bytes, target);
+        if (picture.status == RvPictureFormats::Reencoding::EncodingFailed)
+            return false;
+        if (!source.seek(0))
+            return false;
     }
     return copyFile(source, target);
 }
@@ -218,8 +222,11 @@ bool RvCopyEngine::savePicture(const QImage& image, const QString& target, int q
     // Encoded in memory first: written straight to the file, some formats
     // report success on a full disk.
     const QByteArray bytes = RvPictureFormats::encode(image, target, quality);
-    if (bytes.isEmpty())
-        return false;
+    return !bytes.isEmpty() && writeBytes(bytes, target);
+}
+
+bool RvCopyEngine::writeBytes(const QByteArray& bytes, const QString& target)
+{
     PendingFile file(target);
     return file.isOpen() && file.writeAll(bytes.constData(), bytes.size()) && file.publish();
 }

@@ -57,6 +57,8 @@ public:
     static bool copyFile(QFile& source, const QString& target);
     // Writes `image` at `target`, in the format the target's suffix implies.
     static bool savePicture(const QImage& image, const QString& target, int quality);
+    // Writes `bytes` as a new file at `target`.
+    static bool writeBytes(const QByteArray& bytes, const QString& target);
 
 private:
     bool write(QFile& source, const QString& target) const;

@@ -1,0 +1,86 @@
+#include "core/folderhandle.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int FolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+} // namespace
+
+RvFolderHandle::RvFolderHandle(const QString& path)
+{
+    if (path.isEmpty() || path.contains(QChar(0)))
+        return;
+    descriptor = ::open(QFile::encodeName(path).constData(), FolderFlags);
+}
+
+RvFolderHandle::RvFolderHandle(RvFolderHandle&& other) noexcept
+    : descriptor(other.descriptor)
+{
+    other.descriptor = -1;
+}
+
+RvFolderHandle& RvFolderHandle::operator=(RvFolderHandle&& other) noexcept
+{
+    if (this != &other) {
+        if (descriptor >= 0)
+            ::close(descriptor);
+        descriptor = other.descriptor;
+        other.descriptor = -1;
+    }
+    return *this;
+}
+
+RvFolderHandle::~RvFolderHandle()
+{
+    if (descriptor >= 0)
+        ::close(descriptor);
+}
+
+bool RvFolderHandle::isPlainName(const QString& name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
+           && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
+}
+
+RvFolderHandle RvFolderHandle::subfolder(const QString& name) const
+{
+    RvFolderHandle folder;
+    if (isOpen() && isPlainName(name))
+        folder.descriptor = ::openat(descriptor, QFile::encodeName(name).constData(), FolderFlags);
+    return folder;
+}
+
+bool RvFolderHandle::contains(const QString& name) const
+{
+    struct stat status;
+    return isOpen() && isPlainName(name)
+           && ::fstatat(descriptor, QFile::encodeName(name).constData(), &status,
+                        AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+bool RvFolderHandle::renameNoReplace(const QString& from, const QString& to) const
+{
+    if (!isOpen() || !isPlainName(from) || !isPlainName(to))
+        return false;
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (::renameat2(descriptor, source.constData(), descriptor, target.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        return false;
+    // File systems without the flag: a hard link refuses an existing target too.
+    if (::linkat(descriptor, source.constData(), descriptor, target.constData(), 0) != 0)
+        return false;
+    if (::unlinkat(descriptor, source.constData(), 0) == 0)
+        return true;
+    ::unlinkat(descriptor, target.constData(), 0);
+    return false;
+}

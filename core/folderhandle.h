@@ -1,0 +1,42 @@
+#ifndef QUORVIX_FOLDERHANDLE_H
+#define QUORVIX_FOLDERHANDLE_H
+
+#include <QString>
+
+// An open folder, held by its handle so that work inside it never goes through
+// a path that can change meanwhile: a folder or file swapped for a link is
+// never followed. Move-only; the handle closes with the object.
+class RvFolderHandle
+{
+public:
+    RvFolderHandle() = default;
+    // Opens `path`; its last component must be a real folder, not a link.
+    explicit RvFolderHandle(const QString& path);
+    RvFolderHandle(RvFolderHandle&& other) noexcept;
+    RvFolderHandle& operator=(RvFolderHandle&& other) noexcept;
+    RvFolderHandle(const RvFolderHandle&) = delete;
+    RvFolderHandle& operator=(const RvFolderHandle&) = delete;
+    ~RvFolderHandle();
+
+    bool isOpen() const { return descriptor >= 0; }
+    int handle() const { return descriptor; }
+
+    // The subfolder `name` of this folder, opened from this handle; not open
+    // when `name` is a link, not a folder, or not a plain name.
+    RvFolderHandle subfolder(const QString& name) const;
+
+    // Something (a file, a folder, a link, even a dangling one) is named `name` here.
+    bool contains(const QString& name) const;
+
+    // Renames `from` to `to` inside this folder only when nothing is named
+    // `to`, atomically; links are renamed, never followed.
+    bool renameNoReplace(const QString& from, const QString& to) const;
+
+    // A name that stays inside this folder: not empty, ".", "..", and without "/" or NUL.
+    static bool isPlainName(const QString& name);
+
+private:
+    int descriptor = -1;
+};
+
+#endif
