@@ -1,6 +1,8 @@
-// Draws the program's compiled-in pictures into a folder:
-//     drawimages OUTPUT_FOLDER
-// The PNGs it writes are committed under resources/images/.
+// Draws the program's compiled-in pictures into a folder, and optionally the
+// icon that the desktop's menus show, at every size installed:
+//     drawimages IMAGES_FOLDER [ICONS_FOLDER]
+// The PNGs it writes are committed under resources/images/ and resources/icons/
+// (ICONS_FOLDER/<size>x<size>/quorvix.png).
 
 #include <QDir>
 #include <QFont>
@@ -13,6 +15,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <iterator>
 
 namespace {
 
@@ -266,39 +269,55 @@ void drawNotice(QPainter& p, const QSize& size, const QStringList& lines)
                    lines[i]);
 }
 
+const QColor titleBlue(24, 58, 110);
+const QColor titleBlueDark(8, 22, 48);
+const QColor titleGold(250, 214, 90);
+
+// One photo of the title picture: a white card with its shadow, centred on
+// `centre`, `photo` high and turned by `degrees`.
+void drawTitlePhoto(QPainter& p, const QPointF& centre, qreal photo, qreal degrees)
+{
+    p.save();
+    p.translate(centre);
+    p.rotate(degrees);
+    const QRectF card(-photo * 0.6, -photo / 2, photo * 1.2, photo);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 0, 0, 90));
+    p.drawRect(card.translated(photo * 0.05, photo * 0.05));
+    p.setBrush(Qt::white);
+    p.drawRect(card);
+    drawPicture(p, card.adjusted(photo * 0.06, photo * 0.06, -photo * 0.06, -photo * 0.06));
+    p.restore();
+}
+
+// Gold text with a soft shadow, as the name stands on the title picture.
+void drawTitleText(QPainter& p, const QRectF& box, const QString& text, qreal pixelSize,
+                   qreal shadow)
+{
+    QFont title = font(pixelSize);
+    title.setLetterSpacing(QFont::PercentageSpacing, 104);
+    p.setFont(title);
+    p.setPen(QColor(0, 0, 0, 120));
+    p.drawText(box.translated(shadow, shadow), Qt::AlignCenter, text);
+    p.setPen(titleGold);
+    p.drawText(box, Qt::AlignCenter, text);
+}
+
 // The product's title picture: a row of photos behind the name.
 void drawTitle(QPainter& p, const QSize& size)
 {
     const qreal w = size.width(), h = size.height();
     QLinearGradient back(0, 0, 0, h);
-    back.setColorAt(0, QColor(24, 58, 110));
-    back.setColorAt(1, QColor(8, 22, 48));
+    back.setColorAt(0, titleBlue);
+    back.setColorAt(1, titleBlueDark);
     p.fillRect(QRectF(0, 0, w, h), back);
 
     const qreal photo = qMin(h * 0.3, w * 0.13);
-    for (int i = 0; i < 5; ++i) {
-        p.save();
-        p.translate(w * (0.14 + i * 0.18), h * 0.27);
-        p.rotate(-12 + i * 6);
-        const QRectF card(-photo * 0.6, -photo / 2, photo * 1.2, photo);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0, 0, 0, 90));
-        p.drawRect(card.translated(photo * 0.05, photo * 0.05));
-        p.setBrush(Qt::white);
-        p.drawRect(card);
-        drawPicture(p, card.adjusted(photo * 0.06, photo * 0.06, -photo * 0.06, -photo * 0.06));
-        p.restore();
-    }
+    for (int i = 0; i < 5; ++i)
+        drawTitlePhoto(p, QPointF(w * (0.14 + i * 0.18), h * 0.27), photo, -12 + i * 6);
 
-    QFont title = font(h * 0.3);
-    title.setLetterSpacing(QFont::PercentageSpacing, 104);
-    p.setFont(title);
-    const QRectF titleBox(0, h * 0.46, w, h * 0.34);
-    p.setPen(QColor(0, 0, 0, 120));
-    p.drawText(titleBox.translated(h * 0.012, h * 0.012), Qt::AlignCenter,
-               QStringLiteral("Quorvix"));
-    p.setPen(QColor(250, 214, 90));
-    p.drawText(titleBox, Qt::AlignCenter, QStringLiteral("Quorvix"));
+    drawTitleText(p, QRectF(0, h * 0.46, w, h * 0.34), QStringLiteral("Quorvix"), h * 0.3,
+                  h * 0.012);
 
     p.setFont(font(h * 0.065, QFont::Normal));
     p.setPen(QColor(200, 215, 235));
@@ -331,6 +350,35 @@ void drawRoadWorks(QPainter& p)
     p.drawPath(heap);
 }
 
+// The application icon of the desktop's menus: the title picture's motif on a
+// rounded square, three photos above the name's initial. The smallest sizes
+// keep one photo, which stays readable at a few pixels.
+void drawIcon(QPainter& p, int size)
+{
+    const qreal s = size;
+    const QRectF tile(s * 0.04, s * 0.04, s * 0.92, s * 0.92);
+    QLinearGradient back(0, tile.top(), 0, tile.bottom());
+    back.setColorAt(0, titleBlue);
+    back.setColorAt(1, titleBlueDark);
+    p.setPen(Qt::NoPen);
+    p.setBrush(back);
+    p.drawRoundedRect(tile, s * 0.16, s * 0.16);
+
+    if (size < 32) {
+        drawTitlePhoto(p, QPointF(s * 0.5, s * 0.38), s * 0.42, -8);
+        drawTitleText(p, QRectF(0, s * 0.54, s, s * 0.42), QStringLiteral("Q"), s * 0.44, 0);
+        return;
+    }
+    const qreal photo = s * 0.27;
+    drawTitlePhoto(p, QPointF(s * 0.27, s * 0.33), photo, -12);
+    drawTitlePhoto(p, QPointF(s * 0.73, s * 0.33), photo, 12);
+    drawTitlePhoto(p, QPointF(s * 0.5, s * 0.28), photo, 0);
+    drawTitleText(p, QRectF(0, s * 0.46, s, s * 0.46), QStringLiteral("Q"), s * 0.46, s * 0.016);
+}
+
+// Sizes of the icon theme's application icons.
+const int iconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
+
 struct Picture
 {
     const char* name;
@@ -340,14 +388,32 @@ struct Picture
     std::function<void(QPainter&)> draw;
 };
 
+bool draw(const QString& path, const QSize& size, bool opaque,
+          const std::function<void(QPainter&)>& paint)
+{
+    QImage image(size, opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32);
+    image.fill(opaque ? Qt::white : Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        paint(painter);
+    }
+    if (!image.save(path, "PNG")) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication application(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: drawimages OUTPUT_FOLDER\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: drawimages IMAGES_FOLDER [ICONS_FOLDER]\n");
         return 2;
     }
     const QDir out(QString::fromLocal8Bit(argv[1]));
@@ -413,21 +479,25 @@ int main(int argc, char** argv)
     };
 
     for (const Picture& picture : pictures) {
-        QImage image(picture.width, picture.height,
-                     picture.opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32);
-        image.fill(picture.opaque ? Qt::white : Qt::transparent);
-        {
-            QPainter painter(&image);
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.setRenderHint(QPainter::TextAntialiasing);
-            picture.draw(painter);
-        }
-        const QString path = out.filePath(QString::fromLatin1(picture.name));
-        if (!image.save(path, "PNG")) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        if (!draw(out.filePath(QString::fromLatin1(picture.name)), QSize(picture.width, picture.height),
+                  picture.opaque, picture.draw))
             return 1;
-        }
     }
     std::printf("%d pictures written to %s\n", int(pictures.size()), argv[1]);
+
+    if (argc == 3) {
+        const QDir icons(QString::fromLocal8Bit(argv[2]));
+        for (const int size : iconSizes) {
+            const QString folder = QStringLiteral("%1x%1").arg(size);
+            if (!icons.mkpath(folder)) {
+                std::fprintf(stderr, "cannot create %s\n", qPrintable(icons.filePath(folder)));
+                return 1;
+            }
+            if (!draw(icons.filePath(folder + QStringLiteral("/quorvix.png")), QSize(size, size), false,
+                      [size](QPainter& p) { drawIcon(p, size); }))
+                return 1;
+        }
+        std::printf("%d icons written to %s\n", int(std::size(iconSizes)), argv[2]);
+    }
     return 0;
 }
