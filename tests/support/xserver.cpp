@@ -132,3 +132,32 @@ void RvXServer::screenshot(const QString& path) const
     process.start("import", {"-window", "root", path});
     process.waitForFinished(30000);
 }
+
+bool RvXServer::startProgram(QProcess& program, const QString& binary, const QString& home,
+                             const QString& workingDirectory) const
+{
+    QProcessEnvironment environment = this->environment();
+    environment.insert("HOME", home);
+    program.setProcessEnvironment(environment);
+    if (!workingDirectory.isEmpty())
+        program.setWorkingDirectory(workingDirectory);
+    program.start(binary, {});
+    return program.waitForStarted();
+}
+
+unsigned long RvXServer::waitForMainWindow(QProcess& program, QString* failure) const
+{
+    const unsigned long window = waitForWindow("Quorvix: Main Window", 60000);
+    if (window == 0) {
+        program.kill();
+        program.waitForFinished();
+        *failure = "the main window never showed; the program said: "
+                   + QString::fromLocal8Bit(program.readAllStandardError());
+    }
+    return window;
+}
+
+bool RvXServer::answerExitQuestion(unsigned long window, const QString& key) const
+{
+    return requestClose(window) && waitForWindow("Quorvix: Exit Message") != 0 && pressKey(key);
+}

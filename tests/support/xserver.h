@@ -30,6 +30,17 @@ public:
     // Saves a screenshot of the whole screen (ImageMagick import), when available.
     void screenshot(const QString& path) const;
 
+    // Starts a Quorvix binary on this server with its home folder at `home`,
+    // from `workingDirectory` when one is given.
+    bool startProgram(QProcess& program, const QString& binary, const QString& home,
+                      const QString& workingDirectory = QString()) const;
+    // Waits for the program's main window and returns its id; on a timeout
+    // ends the program, returns 0 and says why in `failure`.
+    unsigned long waitForMainWindow(QProcess& program, QString* failure) const;
+    // Closes the window as the user would and answers the exit question with
+    // a key press ("y" or "n").
+    bool answerExitQuestion(unsigned long window, const QString& key) const;
+
 private:
     QProcess* server;
     QString name;
