@@ -31,34 +31,37 @@ const int Contexts = 8;
 class BitWriter
 {
 public:
-    explicit BitWriter(std::vector<uint8_t>& out) : out(out) {}
+    // `out` has room for every byte the writer can give.
+    explicit BitWriter(uint8_t* out) : begin(out), next(out) {}
     void put(uint32_t value, int count)
     {
-        // count <= 32; fewer than 8 bits wait in the accumulator between calls.
+        // count <= 32; fewer than 32 bits wait in the accumulator between calls.
         accumulator = (accumulator << count) | (value & ((uint64_t(1) << count) - 1));
         pending += count;
-        while (pending >= 8) {
-            pending -= 8;
-            out.push_back(uint8_t(accumulator >> pending));
-        }
-        accumulator &= (uint64_t(1) << pending) - 1;
-    }
-    void ones(int count)
-    {
-        while (count > 0) {
-            const int step = std::min(count, 24);
-            put((1u << step) - 1, step);
-            count -= step;
+        if (pending >= 32) {
+            pending -= 32;
+            const uint32_t word = uint32_t(accumulator >> pending);
+            next[0] = uint8_t(word >> 24);
+            next[1] = uint8_t(word >> 16);
+            next[2] = uint8_t(word >> 8);
+            next[3] = uint8_t(word);
+            next += 4;
         }
     }
-    void finish()
+    // The number of bytes written, the last one padded with zeros.
+    size_t finish()
     {
-        if (pending > 0)
-            put(0, 8 - pending);
+        while (pending > 0) {
+            const int count = std::min(pending, 8);
+            pending -= count;
+            *next++ = uint8_t((accumulator >> pending) << (8 - count));
+        }
+        return size_t(next - begin);
     }
 
 private:
-    std::vector<uint8_t>& out;
+    uint8_t* begin;
+    uint8_t* next;
     uint64_t accumulator = 0;
     int pending = 0;
 };
@@ -70,6 +73,18 @@ public:
     // Keeps at least 57 bits at the top of the buffer; past the end it reads zeros.
     void refill()
     {
+        if (available > 56)
+            return;
+        if (end - next >= 8) {
+            uint64_t word = 0;
+            for (int i = 0; i < 8; ++i)
+                word = (word << 8) | next[i];
+            const int bytes = (64 - available) >> 3;
+            buffer |= (word >> (64 - 8 * bytes)) << (64 - 8 * bytes - available);
+            next += bytes;
+            available += 8 * bytes;
+            return;
+        }
         while (available <= 56) {
             buffer |= uint64_t(next < end ? *next++ : 0) << (56 - available);
             available += 8;
@@ -102,21 +117,24 @@ private:
     int available = 0;
 };
 
-// Running mean of the residuals per context of local activity, as LOCO-I keeps it.
+// Running mean of the coded values per context, as LOCO-I keeps it, and the
+// Rice parameter it gives: the least k with count * 2^k >= sum.
 struct Context
 {
     int sum = 4;
     int count = 1;
-    int k() const
+    int k(int limit) const
     {
-        int k = 0;
-        while ((count << k) < sum && k < 7)
+        if (sum <= count)
+            return 0;
+        int k = (31 - __builtin_clz(unsigned(sum))) - (31 - __builtin_clz(unsigned(count)));
+        if ((count << k) < sum)
             ++k;
-        return k;
+        return std::min(k, limit);
     }
-    void update(int mapped)
+    void update(int value)
     {
-        sum += mapped;
+        sum += value;
         if (++count == 64) {
             sum >>= 1;
             count >>= 1;
@@ -124,86 +142,199 @@ struct Context
     }
 };
 
-// The median edge detector's prediction of a sample, and the context of its
-// neighbourhood. a: left, b: above, c: above left.
-inline void predict(const uint8_t* plane, int width, int x, int y, int& prediction, int& context)
+// The context of a sample: the activity of its left (a), upper (b) and upper
+// left (c) neighbours, 0 where all three are equal.
+inline int contextOf(int a, int b, int c)
 {
-    int a, b, c;
-    if (y == 0) {
-        a = x > 0 ? plane[x - 1] : 0;
-        b = c = a;
-    } else {
-        const uint8_t* above = plane + size_t(y - 1) * width;
-        b = above[x];
-        if (x > 0) {
-            a = plane[size_t(y) * width + x - 1];
-            c = above[x - 1];
-        } else {
-            a = c = b;
-        }
-    }
-    if (c >= std::max(a, b))
-        prediction = std::min(a, b);
-    else if (c <= std::min(a, b))
-        prediction = std::max(a, b);
-    else
-        prediction = a + b - c;
     const int activity = std::abs(a - c) + std::abs(b - c);
-    context = activity == 0 ? 0 : std::min(Contexts - 1, 32 - __builtin_clz(unsigned(activity)));
+    return activity == 0 ? 0 : std::min(Contexts - 1, 32 - __builtin_clz(unsigned(activity)));
 }
 
-void encodePlane(const uint8_t* plane, int width, int height, std::vector<uint8_t>& out)
+// The median edge detector's prediction.
+inline int predict(int a, int b, int c)
 {
-    Context contexts[Contexts];
-    BitWriter writer(out);
+    if (c >= std::max(a, b))
+        return std::min(a, b);
+    if (c <= std::min(a, b))
+        return std::max(a, b);
+    return a + b - c;
+}
+
+// The neighbours of sample x of a line; the first line sees its left
+// neighbour everywhere, the first column the sample above.
+inline void neighbours(const uint8_t* line, const uint8_t* above, int x, int& a, int& b, int& c)
+{
+    if (!above) {
+        a = b = c = x > 0 ? line[x - 1] : 0;
+    } else if (x == 0) {
+        a = b = c = above[0];
+    } else {
+        a = line[x - 1];
+        b = above[x];
+        c = above[x - 1];
+    }
+}
+
+const int RunContext = Contexts;
+
+// Codes a plane line by line, from left to right, unless a line repeats the
+// one above (as in an enlarged picture). Where the three neighbours agree,
+// the run of samples equal to the left one is coded as its length, and the
+// sample that ends it (if the line goes on) as a single sample; elsewhere
+// each sample is its residual from the prediction. The encoder and the
+// decoder walk the same way.
+template<typename Samples, typename Coder>
+void codePlane(Samples* plane, int width, int height, Coder& coder)
+{
     for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            int prediction, context;
-            predict(plane, width, x, y, prediction, context);
-            const int residual = int8_t(uint8_t(plane[size_t(y) * width + x] - prediction));
-            const int mapped = residual >= 0 ? 2 * residual : -2 * residual - 1;
-            Context& state = contexts[context];
-            const int k = state.k();
-            const int unary = mapped >> k;
-            if (unary < UnaryLimit) {
-                writer.ones(unary);
-                writer.put(0, 1);
-                writer.put(uint32_t(mapped), k);
-            } else {
-                writer.ones(UnaryLimit);
-                writer.put(uint32_t(mapped), 8);
+        Samples* line = plane + size_t(y) * width;
+        const uint8_t* above = y > 0 ? line - width : nullptr;
+        if (above && coder.repeats(line, above, width))
+            continue;
+        int x = 0;
+        while (x < width) {
+            int a, b, c;
+            neighbours(line, above, x, a, b, c);
+            if (a == b && b == c) {
+                x += coder.run(line + x, width - x, a);
+                if (x == width)
+                    break;
+                neighbours(line, above, x, a, b, c);
             }
-            state.update(mapped);
+            coder.sample(line[x], a, b, c);
+            ++x;
         }
     }
-    writer.finish();
+}
+
+class PlaneEncoder
+{
+public:
+    explicit PlaneEncoder(uint8_t* out) : writer(out) {}
+
+    bool repeats(const uint8_t* line, const uint8_t* above, int width)
+    {
+        const bool repeated = std::memcmp(line, above, size_t(width)) == 0;
+        writer.put(repeated ? 1 : 0, 1);
+        return repeated;
+    }
+    int run(const uint8_t* samples, int room, int value)
+    {
+        int run = 0;
+        while (run < room && samples[run] == value)
+            ++run;
+        putRun(run);
+        return run;
+    }
+    void sample(uint8_t sample, int a, int b, int c) { putSample(sample, a, b, c); }
+    size_t finish() { return writer.finish(); }
+
+private:
+    void putSample(int sample, int a, int b, int c)
+    {
+        const int residual = int8_t(uint8_t(sample - predict(a, b, c)));
+        const int mapped = residual >= 0 ? 2 * residual : -2 * residual - 1;
+        Context& state = contexts[contextOf(a, b, c)];
+        putRice(uint32_t(mapped), state.k(7), 8);
+        state.update(mapped);
+    }
+
+    void putRun(int run)
+    {
+        Context& state = contexts[RunContext];
+        putRice(uint32_t(run), state.k(UnaryLimit), 32);
+        state.update(run);
+    }
+
+    // unary ones and a zero, then the k low bits; past the unary limit, the
+    // escape and the value in full.
+    void putRice(uint32_t value, int k, int escapeBits)
+    {
+        const uint32_t unary = value >> k;
+        if (unary < uint32_t(UnaryLimit)) {
+            writer.put(((1u << unary) - 1) << 1, int(unary) + 1);
+            writer.put(value, k);
+        } else {
+            writer.put((1u << UnaryLimit) - 1, UnaryLimit);
+            if (escapeBits > 16)
+                writer.put(value >> 16, escapeBits - 16);
+            writer.put(value, std::min(escapeBits, 16));
+        }
+    }
+
+    BitWriter writer;
+    Context contexts[Contexts + 1];
+};
+
+class PlaneDecoder
+{
+public:
+    PlaneDecoder(const uint8_t* begin, const uint8_t* end) : reader(begin, end) {}
+
+    bool repeats(uint8_t* line, const uint8_t* above, int width)
+    {
+        reader.refill();
+        if (!reader.take(1))
+            return false;
+        std::memcpy(line, above, size_t(width));
+        return true;
+    }
+    int run(uint8_t* samples, int room, int value)
+    {
+        // A damaged length never writes past the line.
+        const int run = std::min(takeRun(), room);
+        std::memset(samples, value, size_t(run));
+        return run;
+    }
+    void sample(uint8_t& sample, int a, int b, int c) { sample = takeSample(a, b, c); }
+
+private:
+    uint8_t takeSample(int a, int b, int c)
+    {
+        Context& state = contexts[contextOf(a, b, c)];
+        const int mapped = int(takeRice(state.k(7), 8));
+        state.update(mapped);
+        const int residual = (mapped & 1) ? -((mapped + 1) >> 1) : mapped >> 1;
+        return uint8_t(predict(a, b, c) + residual);
+    }
+
+    int takeRun()
+    {
+        Context& state = contexts[RunContext];
+        const int length = int(std::min<uint32_t>(takeRice(state.k(UnaryLimit), 32), 1u << 30));
+        state.update(length);
+        return length;
+    }
+
+    uint32_t takeRice(int k, int escapeBits)
+    {
+        reader.refill();
+        const int unary = reader.leadingOnes(UnaryLimit);
+        if (unary < UnaryLimit) {
+            reader.skip(unary + 1);
+            return (uint32_t(unary) << k) | reader.take(k);
+        }
+        reader.skip(UnaryLimit);
+        const uint32_t high = escapeBits > 16 ? reader.take(escapeBits - 16) << 16 : 0;
+        return high | reader.take(std::min(escapeBits, 16));
+    }
+
+    BitReader reader;
+    Context contexts[Contexts + 1];
+};
+
+// Returns the bytes written to `out`, which has room for 4 bytes a sample and more.
+size_t encodePlane(const uint8_t* plane, int width, int height, uint8_t* out)
+{
+    PlaneEncoder encoder(out);
+    codePlane(plane, width, height, encoder);
+    return encoder.finish();
 }
 
 void decodePlane(const uint8_t* begin, const uint8_t* end, int width, int height, uint8_t* plane)
 {
-    Context contexts[Contexts];
-    BitReader reader(begin, end);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            int prediction, context;
-            predict(plane, width, x, y, prediction, context);
-            Context& state = contexts[context];
-            const int k = state.k();
-            reader.refill();
-            const int unary = reader.leadingOnes(UnaryLimit);
-            int mapped;
-            if (unary < UnaryLimit) {
-                reader.skip(unary + 1);
-                mapped = (unary << k) | int(reader.take(k));
-            } else {
-                reader.skip(UnaryLimit);
-                mapped = int(reader.take(8));
-            }
-            const int residual = (mapped & 1) ? -((mapped + 1) >> 1) : mapped >> 1;
-            plane[size_t(y) * width + x] = uint8_t(prediction + residual);
-            state.update(mapped);
-        }
-    }
+    PlaneDecoder decoder(begin, end);
+    codePlane(plane, width, height, decoder);
 }
 
 void appendInt(std::vector<uint8_t>& out, uint32_t value)
@@ -263,7 +394,10 @@ RvCompactImage RvCompactImage::pack(const QImage& image)
     }
 
     std::vector<uint8_t> out;
-    std::vector<uint8_t> coded;
+    out.reserve(planes * (area + 5));
+    // A plane that codes to more than its raw bytes is kept raw, so the coder
+    // never needs more room than this: 32 bits per sample at the very worst.
+    std::vector<uint8_t> coded(area * 4 + 8);
     for (int p = 0; p < planes; ++p) {
         const uint8_t* samples = plane.data() + p * area;
         if (std::all_of(samples, samples + area, [&](uint8_t s) { return s == samples[0]; })) {
@@ -271,12 +405,11 @@ RvCompactImage RvCompactImage::pack(const QImage& image)
             out.push_back(samples[0]);
             continue;
         }
-        coded.clear();
-        encodePlane(samples, width, height, coded);
-        if (coded.size() < area) {
+        const size_t length = encodePlane(samples, width, height, coded.data());
+        if (length < area) {
             out.push_back(RicePlane);
-            appendInt(out, uint32_t(coded.size()));
-            out.insert(out.end(), coded.begin(), coded.end());
+            appendInt(out, uint32_t(length));
+            out.insert(out.end(), coded.begin(), coded.begin() + length);
         } else {
             out.push_back(RawPlane);
             out.insert(out.end(), samples, samples + area);
