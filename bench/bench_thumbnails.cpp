@@ -14,6 +14,8 @@
 #include "browse/foldersview.h"
 #include "browse/thumbnailpool.h"
 #include "core/appcontext.h"
+#include "core/compactimage.h"
+#include "core/pictureformats.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -162,6 +164,10 @@ QVector<Base> basePictures()
         bases.append({QStringLiteral("base-24mp-%1.jpg").arg(i), 6000, 4000, "JPEG", 1});
     for (int i = 0; i < 3; ++i)
         bases.append({QStringLiteral("base-4mp-%1.png").arg(i), 2400, 1600, "PNG", 1});
+    // For the memory figure, whose 2,000 reads would take long from 12 MP:
+    // the same plasma and noise show the same detail at thumbnail size.
+    for (int i = 0; i < 4; ++i)
+        bases.append({QStringLiteral("base-2mp-%1.jpg").arg(i), 1600, 1200, "JPEG", 1});
     // EXIF-turned variants of the first JPEGs of each size.
     bases.append({QStringLiteral("base-12mp-0-turned6.jpg"), 0, 0, nullptr, 6});
     bases.append({QStringLiteral("base-12mp-1-turned8.jpg"), 0, 0, nullptr, 8});
@@ -194,7 +200,7 @@ void makeBases(const QString& folder)
 
 // A folder of `count` links to the base pictures: 55% 12 MP JPEGs, 25% 24 MP
 // JPEGs, 20% PNGs, about one JPEG in four EXIF-turned. With `jpegsOnly`,
-// 12 MP JPEGs alone.
+// 2 MP JPEGs alone.
 QString linkedFolder(const QString& name, int count, bool jpegsOnly)
 {
     const QString bases = QString::fromLatin1(FixtureRoot) + QStringLiteral("/bases");
@@ -211,7 +217,9 @@ QString linkedFolder(const QString& name, int count, bool jpegsOnly)
     for (int i = 0; i < count; ++i) {
         const int slot = i % 20;
         QString base;
-        if (jpegsOnly || slot < 11)
+        if (jpegsOnly)
+            base = QStringLiteral("base-2mp-%1.jpg").arg(i % 4);
+        else if (slot < 11)
             base = twelve[(i / 3) % twelve.size()];
         else if (slot < 16)
             base = twentyFour[i % twentyFour.size()];
@@ -385,7 +393,7 @@ int main(int argc, char** argv)
     makeBases(bases);
     const QString photos = linkedFolder(QStringLiteral("photos200"), 200, false);
     const QString tiny = tinyFolder(1000);
-    const QString many = linkedFolder(QStringLiteral("photos2000"), 2000, true);
+    const QString many = linkedFolder(QStringLiteral("photos2000-2mp"), 2000, true);
 
     ShownList shown;
     const QString vips = QStandardPaths::findExecutable(QStringLiteral("vipsthumbnail"));
@@ -413,6 +421,25 @@ int main(int argc, char** argv)
         std::fflush(stdout);
     }
 
+    // Where a tiny file's time goes on a worker: reading it at thumbnail size
+    // against packing the thumbnail that is kept (one core, per file).
+    std::vector<double> reading, packing;
+    for (int round = 0; round < rounds; ++round) {
+        QVector<QImage> images;
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < 100; ++i)
+            images.append(RvPictureFormats::read(tiny + QLatin1Char('/') + tinyNames[i], QSize(280, 210)));
+        reading.push_back(timer.nsecsElapsed() / 1e6 / images.size());
+        timer.restart();
+        qsizetype bytes = 0;
+        for (const QImage& image : std::as_const(images))
+            bytes += RvCompactImage::pack(image).byteCount();
+        packing.push_back(timer.nsecsElapsed() / 1e6 / images.size());
+        if (bytes == 0)
+            std::printf("nothing packed\n");
+    }
+
     const char* vipsName = "xargs -P N vipsthumbnail";
     if (!vips.isEmpty())
         rvPrintFigure("thumbnails, 200 photos, all cores", median(allCores), median(baseline), "ms", vipsName,
@@ -424,8 +451,10 @@ int main(int argc, char** argv)
                   "the same pass, 1 worker", scalingTarget.constData());
     rvPrintFigure("thumbnails, 1000 tiny JPEGs", median(tinyPass), median(tinyBare), "ms/file",
                   "bare QImageReader read", "<= 0.3 ms/file");
+    rvPrintFigure("tiny JPEG: packing its thumbnail", median(packing), median(reading), "ms/file",
+                  "reading it at 280x210", "one core, for reference");
 
-    // Memory: separate processes, interleaved; 2,000 thumbnails of 12 MP photos.
+    // Memory: separate processes, interleaved; 2,000 thumbnails of photos.
     std::vector<double> ours, plain;
     for (int round = 0; round < rounds; ++round) {
         const long list = childPeak(QStringLiteral("list"), many);

@@ -144,10 +144,24 @@ struct Context
 
 // The context of a sample: the activity of its left (a), upper (b) and upper
 // left (c) neighbours, 0 where all three are equal.
+struct ContextTable
+{
+    constexpr ContextTable() : of()
+    {
+        for (int activity = 1; activity < 512; ++activity) {
+            int bits = 0;
+            while ((activity >> bits) != 0)
+                ++bits;
+            of[activity] = uint8_t(bits < Contexts - 1 ? bits : Contexts - 1);
+        }
+    }
+    uint8_t of[512];
+};
+constexpr ContextTable contextTable;
+
 inline int contextOf(int a, int b, int c)
 {
-    const int activity = std::abs(a - c) + std::abs(b - c);
-    return activity == 0 ? 0 : std::min(Contexts - 1, 32 - __builtin_clz(unsigned(activity)));
+    return contextTable.of[std::abs(a - c) + std::abs(b - c)];
 }
 
 // The median edge detector's prediction.
@@ -235,7 +249,14 @@ private:
         const int residual = int8_t(uint8_t(sample - predict(a, b, c)));
         const int mapped = residual >= 0 ? 2 * residual : -2 * residual - 1;
         Context& state = contexts[contextOf(a, b, c)];
-        putRice(uint32_t(mapped), state.k(7), 8);
+        const int k = state.k(7);
+        const int unary = mapped >> k;
+        if (unary < UnaryLimit) {
+            // The same bits as putRice() gives, in one go: at most 31 of them.
+            writer.put((((1u << unary) - 1) << (k + 1)) | (uint32_t(mapped) & ((1u << k) - 1)), unary + 1 + k);
+        } else {
+            putRice(uint32_t(mapped), k, 8);
+        }
         state.update(mapped);
     }
 
