@@ -402,9 +402,10 @@ RvCompactImage RvCompactImage::pack(const QImage& image)
     std::vector<uint8_t> plane(area * planes);
     for (int y = 0; y < height; ++y) {
         const uint8_t* line = image.constScanLine(y);
-        for (int x = 0; x < width; ++x) {
-            for (int p = 0; p < planes; ++p)
-                plane[p * area + size_t(y) * width + x] = line[x * planes + p];
+        for (int p = 0; p < planes; ++p) {
+            uint8_t* samples = plane.data() + p * area + size_t(y) * width;
+            for (int x = 0; x < width; ++x)
+                samples[x] = line[x * planes + p];
         }
     }
     if (planes >= 3) {
@@ -498,9 +499,10 @@ QImage RvCompactImage::unpack() const
     }
     for (int y = 0; y < height; ++y) {
         uint8_t* line = image.scanLine(y);
-        for (int x = 0; x < width; ++x) {
-            for (int p = 0; p < planes; ++p)
-                line[x * planes + p] = plane[p * area + size_t(y) * width + x];
+        for (int p = 0; p < planes; ++p) {
+            const uint8_t* samples = plane.data() + p * area + size_t(y) * width;
+            for (int x = 0; x < width; ++x)
+                line[x * planes + p] = samples[x];
         }
     }
     return image;
