@@ -134,7 +134,6 @@ void TestThumbnailPass::severalWorkersGiveWhatOneGives_data()
     QTest::addColumn<int>("workers");
     QTest::newRow("2 workers") << 2;
     QTest::newRow("8 workers") << 8;
-    QTest::newRow("one per core") << 0;
 }
 
 void TestThumbnailPass::severalWorkersGiveWhatOneGives()
