@@ -1,8 +1,8 @@
 #include "core/filerecord.h"
 
+#include "core/compactimage.h"
 #include "core/pictureformats.h"
-
-#include <QPixmap>
+#include "core/thumbnailicon.h"
 
 RvFileRecord::RvFileRecord()
     : kind(0), size(0), row(0), thumbnailState(ThumbnailUnset)
@@ -17,15 +17,27 @@ RvFileRecord::RvFileRecord(const QString& name, const QString& folder, int kind,
 
 void RvFileRecord::createThumbnail()
 {
+    takeThumbnail(wantsThumbnail() ? readThumbnail(fullPath()) : RvCompactImage());
+}
+
+bool RvFileRecord::wantsThumbnail() const
+{
+    return (kind & FileEntry) && thumbnailState != ThumbnailReady && thumbnailState != ThumbnailUnavailable;
+}
+
+RvCompactImage RvFileRecord::readThumbnail(const QString& path)
+{
+    // Decoding straight at thumbnail size keeps a folder of large photos quick.
+    return RvCompactImage::pack(RvPictureFormats::read(path, QSize(280, 210)));
+}
+
+void RvFileRecord::takeThumbnail(const RvCompactImage& pixels)
+{
     if (thumbnailState == ThumbnailReady || thumbnailState == ThumbnailUnavailable)
         return;
     thumbnailState = ThumbnailUnavailable;
-    if (!(kind & FileEntry))
+    if (!(kind & FileEntry) || pixels.isNull())
         return;
-    // Decoding straight at thumbnail size keeps a folder of large photos quick.
-    const QImage image = RvPictureFormats::read(fullPath(), QSize(280, 210));
-    if (image.isNull())
-        return;
-    thumbnail = QIcon(QPixmap::fromImage(image));
+    thumbnail = RvThumbnailIcon::icon(pixels);
     thumbnailState = ThumbnailReady;
 }

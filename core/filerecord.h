@@ -4,6 +4,8 @@
 #include <QIcon>
 #include <QString>
 
+class RvCompactImage;
+
 // Kind of a file record, tested as bits.
 enum RvEntryKind {
     DirectoryEntry = 2,
@@ -27,6 +29,14 @@ public:
 
     // Loads the file once and keeps a 280x210 thumbnail; a record is tried at most once.
     void createThumbnail();
+
+    // createThumbnail() in two steps, so that the reading can run elsewhere:
+    // whether the record would read its file,
+    bool wantsThumbnail() const;
+    // the reading itself (safe on any thread; null when the file gives no picture),
+    static RvCompactImage readThumbnail(const QString& path);
+    // and what createThumbnail() does with what was read.
+    void takeThumbnail(const RvCompactImage& pixels);
 
     QString fullPath() const { return folder + QLatin1Char('/') + name; }
 

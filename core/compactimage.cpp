@@ -1,0 +1,509 @@
+#include "core/compactimage.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// Bytes per pixel of the formats that are coded as byte planes; 0 for the others.
+int planeCount(QImage::Format format)
+{
+    switch (QImage(1, 1, format).depth()) {
+    case 8:
+        return 1;
+    case 24:
+        return 3;
+    case 32:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+enum PlaneKind : uint8_t { ConstantPlane, RicePlane, RawPlane };
+
+// The escape of a unary part this long is followed by the value in 8 bits.
+const int UnaryLimit = 24;
+const int Contexts = 8;
+
+class BitWriter
+{
+public:
+    // `out` has room for every byte the writer can give.
+    explicit BitWriter(uint8_t* out) : begin(out), next(out) {}
+    void put(uint32_t value, int count)
+    {
+        // count <= 32; fewer than 32 bits wait in the accumulator between calls.
+        accumulator = (accumulator << count) | (value & ((uint64_t(1) << count) - 1));
+        pending += count;
+        if (pending >= 32) {
+            pending -= 32;
+            const uint32_t word = uint32_t(accumulator >> pending);
+            next[0] = uint8_t(word >> 24);
+            next[1] = uint8_t(word >> 16);
+            next[2] = uint8_t(word >> 8);
+            next[3] = uint8_t(word);
+            next += 4;
+        }
+    }
+    // The number of bytes written, the last one padded with zeros.
+    size_t finish()
+    {
+        while (pending > 0) {
+            const int count = std::min(pending, 8);
+            pending -= count;
+            *next++ = uint8_t((accumulator >> pending) << (8 - count));
+        }
+        return size_t(next - begin);
+    }
+
+private:
+    uint8_t* begin;
+    uint8_t* next;
+    uint64_t accumulator = 0;
+    int pending = 0;
+};
+
+class BitReader
+{
+public:
+    BitReader(const uint8_t* begin, const uint8_t* end) : next(begin), end(end) {}
+    // Keeps at least 57 bits at the top of the buffer; past the end it reads zeros.
+    void refill()
+    {
+        if (available > 56)
+            return;
+        if (end - next >= 8) {
+            uint64_t word = 0;
+            for (int i = 0; i < 8; ++i)
+                word = (word << 8) | next[i];
+            const int bytes = (64 - available) >> 3;
+            buffer |= (word >> (64 - 8 * bytes)) << (64 - 8 * bytes - available);
+            next += bytes;
+            available += 8 * bytes;
+            return;
+        }
+        while (available <= 56) {
+            buffer |= uint64_t(next < end ? *next++ : 0) << (56 - available);
+            available += 8;
+        }
+    }
+    int leadingOnes(int limit) const
+    {
+        const uint64_t inverted = ~buffer;
+        const int ones = inverted ? __builtin_clzll(inverted) : 64;
+        return std::min(ones, limit);
+    }
+    uint32_t take(int count)
+    {
+        if (count == 0)
+            return 0;
+        const uint32_t value = uint32_t(buffer >> (64 - count));
+        skip(count);
+        return value;
+    }
+    void skip(int count)
+    {
+        buffer <<= count;
+        available -= count;
+    }
+
+private:
+    const uint8_t* next;
+    const uint8_t* end;
+    uint64_t buffer = 0;
+    int available = 0;
+};
+
+// Running mean of the coded values per context, as LOCO-I keeps it, and the
+// Rice parameter it gives: the least k with count * 2^k >= sum.
+struct Context
+{
+    int sum = 4;
+    int count = 1;
+    int k(int limit) const
+    {
+        if (sum <= count)
+            return 0;
+        int k = (31 - __builtin_clz(unsigned(sum))) - (31 - __builtin_clz(unsigned(count)));
+        if ((count << k) < sum)
+            ++k;
+        return std::min(k, limit);
+    }
+    void update(int value)
+    {
+        sum += value;
+        if (++count == 64) {
+            sum >>= 1;
+            count >>= 1;
+        }
+    }
+};
+
+// The context of a sample: the activity of its left (a), upper (b) and upper
+// left (c) neighbours, 0 where all three are equal.
+struct ContextTable
+{
+    constexpr ContextTable() : of()
+    {
+        for (int activity = 1; activity < 512; ++activity) {
+            int bits = 0;
+            while ((activity >> bits) != 0)
+                ++bits;
+            of[activity] = uint8_t(bits < Contexts - 1 ? bits : Contexts - 1);
+        }
+    }
+    uint8_t of[512];
+};
+constexpr ContextTable contextTable;
+
+inline int contextOf(int a, int b, int c)
+{
+    return contextTable.of[std::abs(a - c) + std::abs(b - c)];
+}
+
+// The median edge detector's prediction.
+inline int predict(int a, int b, int c)
+{
+    if (c >= std::max(a, b))
+        return std::min(a, b);
+    if (c <= std::min(a, b))
+        return std::max(a, b);
+    return a + b - c;
+}
+
+// The neighbours of sample x of a line; the first line sees its left
+// neighbour everywhere, the first column the sample above.
+inline void neighbours(const uint8_t* line, const uint8_t* above, int x, int& a, int& b, int& c)
+{
+    if (!above) {
+        a = b = c = x > 0 ? line[x - 1] : 0;
+    } else if (x == 0) {
+        a = b = c = above[0];
+    } else {
+        a = line[x - 1];
+        b = above[x];
+        c = above[x - 1];
+    }
+}
+
+const int RunContext = Contexts;
+
+// Codes a plane line by line, from left to right, unless a line repeats the
+// one above (as in an enlarged picture). Where the three neighbours agree,
+// the run of samples equal to the left one is coded as its length, and the
+// sample that ends it (if the line goes on) as a single sample; elsewhere
+// each sample is its residual from the prediction. The encoder and the
+// decoder walk the same way.
+template<typename Samples, typename Coder>
+void codePlane(Samples* plane, int width, int height, Coder& coder)
+{
+    for (int y = 0; y < height; ++y) {
+        Samples* line = plane + size_t(y) * width;
+        const uint8_t* above = y > 0 ? line - width : nullptr;
+        if (above && coder.repeats(line, above, width))
+            continue;
+        int x = 0;
+        while (x < width) {
+            int a, b, c;
+            neighbours(line, above, x, a, b, c);
+            if (a == b && b == c) {
+                x += coder.run(line + x, width - x, a);
+                if (x == width)
+                    break;
+                neighbours(line, above, x, a, b, c);
+            }
+            coder.sample(line[x], a, b, c);
+            ++x;
+        }
+    }
+}
+
+class PlaneEncoder
+{
+public:
+    explicit PlaneEncoder(uint8_t* out) : writer(out) {}
+
+    bool repeats(const uint8_t* line, const uint8_t* above, int width)
+    {
+        const bool repeated = std::memcmp(line, above, size_t(width)) == 0;
+        writer.put(repeated ? 1 : 0, 1);
+        return repeated;
+    }
+    int run(const uint8_t* samples, int room, int value)
+    {
+        int run = 0;
+        while (run < room && samples[run] == value)
+            ++run;
+        putRun(run);
+        return run;
+    }
+    void sample(uint8_t sample, int a, int b, int c) { putSample(sample, a, b, c); }
+    size_t finish() { return writer.finish(); }
+
+private:
+    void putSample(int sample, int a, int b, int c)
+    {
+        const int residual = int8_t(uint8_t(sample - predict(a, b, c)));
+        const int mapped = residual >= 0 ? 2 * residual : -2 * residual - 1;
+        Context& state = contexts[contextOf(a, b, c)];
+        const int k = state.k(7);
+        const int unary = mapped >> k;
+        if (unary < UnaryLimit) {
+            // The same bits as putRice() gives, in one go: at most 31 of them.
+            writer.put((((1u << unary) - 1) << (k + 1)) | (uint32_t(mapped) & ((1u << k) - 1)), unary + 1 + k);
+        } else {
+            putRice(uint32_t(mapped), k, 8);
+        }
+        state.update(mapped);
+    }
+
+    void putRun(int run)
+    {
+        Context& state = contexts[RunContext];
+        putRice(uint32_t(run), state.k(UnaryLimit), 32);
+        state.update(run);
+    }
+
+    // unary ones and a zero, then the k low bits; past the unary limit, the
+    // escape and the value in full.
+    void putRice(uint32_t value, int k, int escapeBits)
+    {
+        const uint32_t unary = value >> k;
+        if (unary < uint32_t(UnaryLimit)) {
+            writer.put(((1u << unary) - 1) << 1, int(unary) + 1);
+            writer.put(value, k);
+        } else {
+            writer.put((1u << UnaryLimit) - 1, UnaryLimit);
+            if (escapeBits > 16)
+                writer.put(value >> 16, escapeBits - 16);
+            writer.put(value, std::min(escapeBits, 16));
+        }
+    }
+
+    BitWriter writer;
+    Context contexts[Contexts + 1];
+};
+
+class PlaneDecoder
+{
+public:
+    PlaneDecoder(const uint8_t* begin, const uint8_t* end) : reader(begin, end) {}
+
+    bool repeats(uint8_t* line, const uint8_t* above, int width)
+    {
+        reader.refill();
+        if (!reader.take(1))
+            return false;
+        std::memcpy(line, above, size_t(width));
+        return true;
+    }
+    int run(uint8_t* samples, int room, int value)
+    {
+        // A damaged length never writes past the line.
+        const int run = std::min(takeRun(), room);
+        std::memset(samples, value, size_t(run));
+        return run;
+    }
+    void sample(uint8_t& sample, int a, int b, int c) { sample = takeSample(a, b, c); }
+
+private:
+    uint8_t takeSample(int a, int b, int c)
+    {
+        Context& state = contexts[contextOf(a, b, c)];
+        const int mapped = int(takeRice(state.k(7), 8));
+        state.update(mapped);
+        const int residual = (mapped & 1) ? -((mapped + 1) >> 1) : mapped >> 1;
+        return uint8_t(predict(a, b, c) + residual);
+    }
+
+    int takeRun()
+    {
+        Context& state = contexts[RunContext];
+        const int length = int(std::min<uint32_t>(takeRice(state.k(UnaryLimit), 32), 1u << 30));
+        state.update(length);
+        return length;
+    }
+
+    uint32_t takeRice(int k, int escapeBits)
+    {
+        reader.refill();
+        const int unary = reader.leadingOnes(UnaryLimit);
+        if (unary < UnaryLimit) {
+            reader.skip(unary + 1);
+            return (uint32_t(unary) << k) | reader.take(k);
+        }
+        reader.skip(UnaryLimit);
+        const uint32_t high = escapeBits > 16 ? reader.take(escapeBits - 16) << 16 : 0;
+        return high | reader.take(std::min(escapeBits, 16));
+    }
+
+    BitReader reader;
+    Context contexts[Contexts + 1];
+};
+
+// Returns the bytes written to `out`, which has room for 4 bytes a sample and more.
+size_t encodePlane(const uint8_t* plane, int width, int height, uint8_t* out)
+{
+    PlaneEncoder encoder(out);
+    codePlane(plane, width, height, encoder);
+    return encoder.finish();
+}
+
+void decodePlane(const uint8_t* begin, const uint8_t* end, int width, int height, uint8_t* plane)
+{
+    PlaneDecoder decoder(begin, end);
+    codePlane(plane, width, height, decoder);
+}
+
+void appendInt(std::vector<uint8_t>& out, uint32_t value)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(uint8_t(value >> shift));
+}
+
+uint32_t readInt(const uint8_t* at)
+{
+    return (uint32_t(at[0]) << 24) | (uint32_t(at[1]) << 16) | (uint32_t(at[2]) << 8) | at[3];
+}
+
+} // namespace
+
+RvCompactImage RvCompactImage::pack(const QImage& image)
+{
+    RvCompactImage packed;
+    if (image.isNull())
+        return packed;
+    packed.dimensions = image.size();
+    packed.format = image.format();
+    packed.colorTable = image.colorTable();
+    packed.colorSpace = image.colorSpace();
+    packed.dotsPerMeterX = image.dotsPerMeterX();
+    packed.dotsPerMeterY = image.dotsPerMeterY();
+
+    const int width = image.width(), height = image.height();
+    const int planes = planeCount(image.format());
+    if (planes == 0) {
+        packed.coding = Deflated;
+        QByteArray raw;
+        raw.reserve(qsizetype(image.bytesPerLine()) * height);
+        for (int y = 0; y < height; ++y)
+            raw.append(reinterpret_cast<const char*>(image.constScanLine(y)), image.bytesPerLine());
+        packed.bytes = qCompress(raw, 1);
+        return packed;
+    }
+
+    // One byte plane per byte of a pixel; green taken from red and blue
+    // (or from whichever bytes surround the second one), where the colours of
+    // a photo mostly move together.
+    const size_t area = size_t(width) * height;
+    std::vector<uint8_t> plane(area * planes);
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* line = image.constScanLine(y);
+        for (int p = 0; p < planes; ++p) {
+            uint8_t* samples = plane.data() + p * area + size_t(y) * width;
+            for (int x = 0; x < width; ++x)
+                samples[x] = line[x * planes + p];
+        }
+    }
+    if (planes >= 3) {
+        for (size_t i = 0; i < area; ++i) {
+            plane[i] = uint8_t(plane[i] - plane[area + i]);
+            plane[2 * area + i] = uint8_t(plane[2 * area + i] - plane[area + i]);
+        }
+    }
+
+    std::vector<uint8_t> out;
+    out.reserve(planes * (area + 5));
+    // A plane that codes to more than its raw bytes is kept raw, so the coder
+    // never needs more room than this: 32 bits per sample at the very worst.
+    std::vector<uint8_t> coded(area * 4 + 8);
+    for (int p = 0; p < planes; ++p) {
+        const uint8_t* samples = plane.data() + p * area;
+        if (std::all_of(samples, samples + area, [&](uint8_t s) { return s == samples[0]; })) {
+            out.push_back(ConstantPlane);
+            out.push_back(samples[0]);
+            continue;
+        }
+        const size_t length = encodePlane(samples, width, height, coded.data());
+        if (length < area) {
+            out.push_back(RicePlane);
+            appendInt(out, uint32_t(length));
+            out.insert(out.end(), coded.begin(), coded.begin() + length);
+        } else {
+            out.push_back(RawPlane);
+            out.insert(out.end(), samples, samples + area);
+        }
+    }
+    packed.coding = Planes;
+    packed.bytes = QByteArray(reinterpret_cast<const char*>(out.data()), qsizetype(out.size()));
+    return packed;
+}
+
+QImage RvCompactImage::unpack() const
+{
+    if (isNull())
+        return QImage();
+    const int width = dimensions.width(), height = dimensions.height();
+    QImage image(dimensions, format);
+    if (image.isNull())
+        return QImage();
+    image.setColorTable(colorTable);
+    image.setColorSpace(colorSpace);
+    image.setDotsPerMeterX(dotsPerMeterX);
+    image.setDotsPerMeterY(dotsPerMeterY);
+
+    if (coding == Deflated) {
+        const QByteArray raw = qUncompress(bytes);
+        const qsizetype line = image.bytesPerLine();
+        if (raw.size() != line * height)
+            return QImage();
+        for (int y = 0; y < height; ++y)
+            std::memcpy(image.scanLine(y), raw.constData() + line * y, size_t(line));
+        return image;
+    }
+
+    const int planes = planeCount(format);
+    const size_t area = size_t(width) * height;
+    std::vector<uint8_t> plane(area * planes);
+    const uint8_t* at = reinterpret_cast<const uint8_t*>(bytes.constData());
+    const uint8_t* end = at + bytes.size();
+    for (int p = 0; p < planes; ++p) {
+        uint8_t* samples = plane.data() + p * area;
+        if (at >= end)
+            return QImage();
+        const uint8_t kind = *at++;
+        if (kind == ConstantPlane && at < end) {
+            std::fill(samples, samples + area, *at++);
+        } else if (kind == RicePlane && end - at >= 4) {
+            const uint32_t length = readInt(at);
+            at += 4;
+            if (uint32_t(end - at) < length)
+                return QImage();
+            decodePlane(at, at + length, width, height, samples);
+            at += length;
+        } else if (kind == RawPlane && size_t(end - at) >= area) {
+            std::memcpy(samples, at, area);
+            at += area;
+        } else {
+            return QImage();
+        }
+    }
+    if (planes >= 3) {
+        for (size_t i = 0; i < area; ++i) {
+            plane[i] = uint8_t(plane[i] + plane[area + i]);
+            plane[2 * area + i] = uint8_t(plane[2 * area + i] + plane[area + i]);
+        }
+    }
+    for (int y = 0; y < height; ++y) {
+        uint8_t* line = image.scanLine(y);
+        for (int p = 0; p < planes; ++p) {
+            const uint8_t* samples = plane.data() + p * area + size_t(y) * width;
+            for (int x = 0; x < width; ++x)
+                line[x * planes + p] = samples[x];
+        }
+    }
+    return image;
+}
