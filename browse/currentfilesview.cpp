@@ -322,16 +322,17 @@ void RvCurrentFilesView::showFolder(RvFolderRecord* folder, int)
     }
 
     fillRows(std::as_const(*folder).files());
-    finishFill(scrollPosition);
+    finishFill(scrollPosition, true);
 }
 
-void RvCurrentFilesView::finishFill(int scrollPosition)
+void RvCurrentFilesView::finishFill(int scrollPosition, bool newRows)
 {
     treeView->resizeColumnToContents(0);
     folderLabel->setText(context->currentDir ? context->currentDir->path() : QString());
     if (QScrollBar* scrollBar = treeView->verticalScrollBar()) {
-        // The range follows the new rows only once they are laid out.
-        treeView->doItemsLayout();
+        // The range follows new rows only once they are laid out.
+        if (newRows)
+            treeView->doItemsLayout();
         scrollBar->setValue(scrollPosition);
     }
 }
@@ -479,7 +480,7 @@ bool RvCurrentFilesView::updateInPlace()
     selectAllButton->setEnabled(shownFolder->hasFiles);
     if (rows.size() > parentRows)
         renameAllButton->setEnabled(true);
-    finishFill(scrollPosition);
+    finishFill(scrollPosition, false);
     return true;
 }
 

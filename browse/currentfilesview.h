@@ -131,7 +131,7 @@ private:
     void createLayout();
     void applyColumnWidths();
     void fillRows(const QVector<RvFileRecord>& files);
-    void finishFill(int scrollPosition);
+    void finishFill(int scrollPosition, bool newRows);
     // The records shown on each row, ".." rows first; returns their number.
     int mapRows(const QVector<RvFileRecord>& files, QVector<int>& rows) const;
     const QIcon& nameIcon(const RvFileRecord& record) const;
