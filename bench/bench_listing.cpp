@@ -1,6 +1,7 @@
 // The first show of a folder of 100,000 files in the "Current Folder" list
 // (ListMode, listing included, painted), beside a bare QDir::entryInfoList of
-// the same folder; then a refresh after one selection beside that first show;
+// the same folder and beside a bare readdir with a stat per entry (the sizes
+// need one; entryInfoList reads none); then a refresh after one selection beside that first show;
 // then the peak memory per row, measured in child processes.
 // Run with QT_QPA_PLATFORM=offscreen; an optional argument sets the file count.
 //
@@ -19,6 +20,9 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+
+#include <dirent.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -42,6 +46,20 @@ void showFolder(RvAppContext& context, RvCurrentFilesView& list, const QString& 
 {
     list.showListing(RvFolderRecord(path, RvFoldersView::listFolder(*context.currentDir, ParentEntryAlways)));
     QCoreApplication::processEvents();
+}
+
+// The least any listing with sizes does: read the names and stat each one.
+int readAndStat(const QString& folder)
+{
+    DIR* stream = opendir(QFile::encodeName(folder).constData());
+    if (!stream)
+        return 0;
+    int count = 0;
+    struct stat status;
+    while (const dirent* entry = readdir(stream))
+        count += fstatat(dirfd(stream), entry->d_name, &status, 0) == 0;
+    closedir(stream);
+    return count;
 }
 
 long peakKiB()
@@ -88,7 +106,7 @@ int main(int argc, char** argv)
 
     RvAppContext context;
     context.currentDir = new QDir(folder);
-    std::vector<double> bare, firstShow, refresh;
+    std::vector<double> bare, floor, firstShow, refresh;
     for (int round = 0; round < Rounds; ++round) {
         QElapsedTimer timer;
         timer.start();
@@ -96,6 +114,11 @@ int main(int argc, char** argv)
         bare.push_back(timer.nsecsElapsed() / 1e6);
         if (entries.size() < fileCount)
             std::fprintf(stderr, "short listing\n");
+
+        timer.restart();
+        if (readAndStat(folder) < fileCount)
+            std::fprintf(stderr, "short listing\n");
+        floor.push_back(timer.nsecsElapsed() / 1e6);
 
         std::unique_ptr<RvCurrentFilesView> list = newList(context);
         timer.restart();
@@ -117,6 +140,8 @@ int main(int argc, char** argv)
     std::printf("%d files, medians of %d interleaved rounds\n", fileCount, Rounds);
     rvPrintFigure("first show of a folder (ListMode)", rvMedian(firstShow), rvMedian(bare), "ms",
                   "bare entryInfoList", "<= 1.3");
+    rvPrintFigure("first show of a folder (ListMode) ", rvMedian(firstShow), rvMedian(floor), "ms",
+                  "bare readdir and stat", "for reference");
     rvPrintFigure("refresh after one selection", rvMedian(refresh), rvMedian(firstShow), "ms",
                   "first show", "for reference");
     rvPrintFigure("peak memory per row, first show", perRow, 1536, "bytes", "budget 1.5 KiB", "<= 1");
