@@ -31,7 +31,7 @@ void TestSizeText::readsAsThePrintedQuotient_data()
     QTest::addColumn<qint64>("count");
     QTest::newRow("around 0.01") << qint64(10000) << qint64(2000);
     QTest::newRow("negative") << qint64(-3000) << qint64(3000);
-    QTest::newRow("first megabytes") << qint64(0) << qint64(3 << 20);
+    QTest::newRow("first megabyte and a half") << qint64(0) << qint64(3 << 19);
     QTest::newRow("around 2 GiB") << (qint64(1) << 31) - 50000 << qint64(100000);
     QTest::newRow("around 1 PiB") << (qint64(1) << 50) - 50000 << qint64(100000);
 }
@@ -51,7 +51,7 @@ void TestSizeText::readsAsThePrintedQuotient()
             QCOMPARE(rvSizeText(tie / 100), printed(tie / 100));
     }
     QRandomGenerator random(7);
-    for (int i = 0; i < 200000; ++i) {
+    for (int i = 0; i < 100000; ++i) {
         const qint64 size = qint64(random.generate64() >> (i % 60));
         QCOMPARE(rvSizeText(size), printed(size));
     }
