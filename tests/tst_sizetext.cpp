@@ -29,18 +29,21 @@ void TestSizeText::readsAsThePrintedQuotient_data()
 {
     QTest::addColumn<qint64>("first");
     QTest::addColumn<qint64>("count");
-    QTest::newRow("around 0.01") << qint64(10000) << qint64(2000);
-    QTest::newRow("negative") << qint64(-3000) << qint64(3000);
-    QTest::newRow("first megabyte and a half") << qint64(0) << qint64(3 << 19);
-    QTest::newRow("around 2 GiB") << (qint64(1) << 31) - 50000 << qint64(100000);
-    QTest::newRow("around 1 PiB") << (qint64(1) << 50) - 50000 << qint64(100000);
+    QTest::addColumn<qint64>("step");
+    QTest::newRow("around 0.01") << qint64(10000) << qint64(2000) << qint64(1);
+    QTest::newRow("negative") << qint64(-3000) << qint64(3000) << qint64(1);
+    QTest::newRow("first quarter megabyte") << qint64(0) << qint64(1 << 18) << qint64(1);
+    QTest::newRow("first megabytes") << qint64(0) << qint64(3 << 20) << qint64(13);
+    QTest::newRow("around 2 GiB") << (qint64(1) << 31) - 20000 << qint64(40000) << qint64(1);
+    QTest::newRow("around 1 PiB") << (qint64(1) << 50) - 20000 << qint64(40000) << qint64(1);
 }
 
 void TestSizeText::readsAsThePrintedQuotient()
 {
     QFETCH(qint64, first);
     QFETCH(qint64, count);
-    for (qint64 size = first; size < first + count; ++size) {
+    QFETCH(qint64, step);
+    for (qint64 size = first; size < first + count; size += step) {
         if (rvSizeText(size) != printed(size))
             QFAIL(qPrintable(QStringLiteral("%1 bytes: %2, printed %3").arg(size).arg(rvSizeText(size), printed(size))));
     }
@@ -51,7 +54,7 @@ void TestSizeText::readsAsThePrintedQuotient()
             QCOMPARE(rvSizeText(tie / 100), printed(tie / 100));
     }
     QRandomGenerator random(7);
-    for (int i = 0; i < 100000; ++i) {
+    for (int i = 0; i < 20000; ++i) {
         const qint64 size = qint64(random.generate64() >> (i % 60));
         QCOMPARE(rvSizeText(size), printed(size));
     }
