@@ -9,6 +9,7 @@
 #include "browse/viewmode.h"
 #include "core/appcontext.h"
 #include "core/iconview.h"
+#include "core/modeledit.h"
 #include "core/previewarea.h"
 #include "naming/renameview.h"
 
@@ -289,6 +290,12 @@ void RvCurrentFilesView::applyColumnWidths()
 
 void RvCurrentFilesView::showFolder(RvFolderRecord* folder, int)
 {
+    // The folder on show again: the rows are brought up to date where they
+    // differ from a fresh fill, which is then not needed.
+    if (folder && folder == shownFolder && updateInPlace())
+        return;
+    filledFolder = nullptr;
+
     if (folder && folder != shownFolder) {
         if (RvPreviewFile* panel = previewPanel()) {
             panel->setBackEnabled(false);
@@ -315,25 +322,27 @@ void RvCurrentFilesView::showFolder(RvFolderRecord* folder, int)
     }
 
     fillRows(std::as_const(*folder).files());
+    finishFill(scrollPosition, true);
+}
 
+void RvCurrentFilesView::finishFill(int scrollPosition, bool newRows)
+{
     treeView->resizeColumnToContents(0);
     folderLabel->setText(context->currentDir ? context->currentDir->path() : QString());
-    if (scrollBar) {
-        // The range follows the new rows only once they are laid out.
-        treeView->doItemsLayout();
+    if (QScrollBar* scrollBar = treeView->verticalScrollBar()) {
+        // The range follows new rows only once they are laid out.
+        if (newRows)
+            treeView->doItemsLayout();
         scrollBar->setValue(scrollPosition);
     }
 }
 
-void RvCurrentFilesView::fillRows(const QVector<RvFileRecord>& files)
+int RvCurrentFilesView::mapRows(const QVector<RvFileRecord>& files, QVector<int>& rows) const
 {
-    const bool thumbnails = RvViewModes::showsThumbnails(viewMode);
-    const QIcon& selectMark = RvViewModes::isLarge(viewMode) ? *context->selectLargeIcon : *context->selectIcon;
-
     // The ".." row goes on top, wherever the listing holds it.
     QVector<int> parentRecords;
-    QVector<int> entryRecords;
-    entryRecords.reserve(files.size());
+    rows.clear();
+    rows.reserve(files.size());
     for (int i = 0; i < files.size(); ++i) {
         const RvFileRecord& record = files[i];
         if (record.name == OwnName)
@@ -344,46 +353,135 @@ void RvCurrentFilesView::fillRows(const QVector<RvFileRecord>& files)
         }
         if ((record.kind & DirectoryEntry) && !showSubfolders)
             continue;
-        entryRecords.append(i);
+        rows.append(i);
     }
+    if (!parentRecords.isEmpty())
+        rows = parentRecords + rows;
+    return int(parentRecords.size());
+}
 
-    rowToRecord = parentRecords + entryRecords;
+const QIcon& RvCurrentFilesView::nameIcon(const RvFileRecord& record) const
+{
+    if (!(record.kind & FileEntry))
+        return *context->folderIcon;
+    if (!RvViewModes::showsThumbnails(viewMode))
+        return *context->fileIcon;
+    if (record.thumbnailState & ThumbnailReady)
+        return record.thumbnail;
+    if (record.thumbnailState & ThumbnailUnavailable)
+        return *context->noThumbnailIcon;
+    return *context->thumbnailIcon;
+}
+
+QStandardItem* RvCurrentFilesView::newSelectMark() const
+{
+    const QIcon& selectMark = RvViewModes::isLarge(viewMode) ? *context->selectLargeIcon : *context->selectIcon;
+    return new QStandardItem(selectMark, QString());
+}
+
+void RvCurrentFilesView::fillRows(const QVector<RvFileRecord>& files)
+{
+    parentRows = mapRows(files, rowToRecord);
     const int rowCount = rowToRecord.size();
-    // Each row is complete before it goes into the model: cells set on rows
-    // already in the model would each make the view handle a data change.
-    QList<QStandardItem*> cells(4, nullptr);
+    rowKeys = QVector<QString>(rowCount);
+    rowNames = QVector<QString>(rowCount);
+    rowIcons = QVector<qint64>(rowCount, 0);
+    rowMarks = QVector<bool>(rowCount, false);
+
+    // All rows go in at once: a model signal per row costs more than the row.
+    QList<QStandardItem*> cells(qsizetype(rowCount) * 4, nullptr);
+    QStandardItem** cell = cells.data();
     int row = 0;
-    for (; row < parentRecords.size(); ++row) {
-        cells.fill(nullptr);
-        cells[2] = new QStandardItem(*context->upperFolderIcon, tr("Go one folder level up"));
-        model->appendRow(cells);
+    for (; row < parentRows; ++row, cell += 4) {
+        rowNames[row] = ParentName;
+        rowIcons[row] = context->upperFolderIcon->cacheKey();
+        cell[2] = new QStandardItem(*context->upperFolderIcon, tr("Go one folder level up"));
     }
-    for (int number = 1; row < rowCount; ++row, ++number) {
+    for (int number = 1; row < rowCount; ++row, ++number, cell += 4) {
         const RvFileRecord& record = files[rowToRecord[row]];
-        cells.fill(nullptr);
-        cells[0] = new QStandardItem(QString::number(number));
+        const QIcon& icon = nameIcon(record);
+        rowNames[row] = record.name;
+        rowIcons[row] = icon.cacheKey();
+        cell[0] = new QStandardItem(QString::number(number));
+        cell[2] = new QStandardItem(icon, record.name);
         if (record.kind & FileEntry) {
-            if (context->isSelected(record))
-                cells[1] = new QStandardItem(selectMark, QString());
-            const QIcon* icon = context->fileIcon;
-            if (thumbnails) {
-                if (record.thumbnailState & ThumbnailReady)
-                    icon = &record.thumbnail;
-                else if (record.thumbnailState & ThumbnailUnavailable)
-                    icon = context->noThumbnailIcon;
-                else
-                    icon = context->thumbnailIcon;
+            rowKeys[row] = record.fullPath();
+            if (context->isPathSelected(rowKeys[row])) {
+                rowMarks[row] = true;
+                cell[1] = newSelectMark();
             }
-            cells[2] = new QStandardItem(*icon, record.name);
-            cells[3] = new QStandardItem(rvSizeText(record.size));
-        } else {
-            cells[2] = new QStandardItem(*context->folderIcon, record.name);
+            cell[3] = new QStandardItem(rvSizeText(record.size));
         }
-        model->appendRow(cells);
+    }
+    RvModelEdit(model).appendRows(cells, 4);
+
+    if (rowCount > parentRows)
+        renameAllButton->setEnabled(true);
+    filledFolder = shownFolder;
+    filledMode = viewMode;
+    filledSubfolders = showSubfolders;
+    filledRecords = files.size();
+}
+
+bool RvCurrentFilesView::updateInPlace()
+{
+    if (filledFolder != shownFolder || filledMode != viewMode || filledSubfolders != showSubfolders)
+        return false;
+    const QVector<RvFileRecord>& files = std::as_const(*shownFolder).files();
+    if (files.size() != filledRecords || model->rowCount() != rowToRecord.size())
+        return false;
+    // A fill would run a thumbnail pass, or put moved columns back in order.
+    if (RvViewModes::showsThumbnails(viewMode) && !shownFolder->thumbnailsDone) {
+        for (const RvFileRecord& record : files) {
+            if ((record.kind & FileEntry) && (record.thumbnailState & ThumbnailNeeded))
+                return false;
+        }
+    }
+    if (treeView->header()->sectionsMoved())
+        return false;
+    QVector<int> rows;
+    if (mapRows(files, rows) != parentRows || rows != rowToRecord)
+        return false;
+    for (int row = parentRows; row < rows.size(); ++row) {
+        if (bool(files[rows[row]].kind & FileEntry) == rowKeys[row].isEmpty())
+            return false;
     }
 
-    if (!entryRecords.isEmpty())
+    QScrollBar* scrollBar = treeView->verticalScrollBar();
+    const int scrollPosition = scrollBar ? scrollBar->value() : 0;
+    {
+        RvModelEdit edit(model);
+        for (int row = parentRows; row < rows.size(); ++row) {
+            const RvFileRecord& record = files[rows[row]];
+            if (record.name != rowNames[row]) {
+                rowNames[row] = record.name;
+                edit.setText(row, 2, record.name);
+                if (!rowKeys[row].isEmpty())
+                    rowKeys[row] = record.fullPath();
+            }
+            const QIcon& icon = nameIcon(record);
+            if (icon.cacheKey() != rowIcons[row]) {
+                rowIcons[row] = icon.cacheKey();
+                edit.setIcon(row, 2, icon);
+            }
+            if (rowKeys[row].isEmpty())
+                continue;
+            const bool selected = context->isPathSelected(rowKeys[row]);
+            if (selected != rowMarks[row]) {
+                rowMarks[row] = selected;
+                edit.setItem(row, 1, selected ? newSelectMark() : nullptr);
+            }
+        }
+    }
+    // What a fill leaves besides the cells: no current row, the mode's
+    // column widths, the buttons and the folder line.
+    treeView->selectionModel()->clear();
+    applyColumnWidths();
+    selectAllButton->setEnabled(shownFolder->hasFiles);
+    if (rows.size() > parentRows)
         renameAllButton->setEnabled(true);
+    finishFill(scrollPosition, false);
+    return true;
 }
 
 void RvCurrentFilesView::showListing(const RvFolderRecord& folder)

@@ -15,10 +15,12 @@ class QAction;
 class QCheckBox;
 class QComboBox;
 class QGridLayout;
+class QIcon;
 class QLabel;
 class QMenu;
 class QProgressBar;
 class QPushButton;
+class QStandardItem;
 class QStandardItemModel;
 class QTreeView;
 class RvAppContext;
@@ -129,6 +131,13 @@ private:
     void createLayout();
     void applyColumnWidths();
     void fillRows(const QVector<RvFileRecord>& files);
+    void finishFill(int scrollPosition, bool newRows);
+    // The records shown on each row, ".." rows first; returns their number.
+    int mapRows(const QVector<RvFileRecord>& files, QVector<int>& rows) const;
+    const QIcon& nameIcon(const RvFileRecord& record) const;
+    QStandardItem* newSelectMark() const;
+    // Brings the rows of the last fill up to date; false when only a fill can.
+    bool updateInPlace();
     RvFileRecord* recordAt(const QModelIndex& index);
     RvPreviewFile* previewPanel() const;
     // The preview's select status, then the "Selected Files" list.
@@ -142,6 +151,19 @@ private:
     std::unique_ptr<RvFolderRecord> listedFolder;
     RvFolderRecord currentRecordFolder;
     QPersistentModelIndex otherButtonPressed;
+
+    // What the last fill showed, row by row, to bring it up to date in place:
+    // the selection key of a file row (empty for folders), the name, the
+    // name's icon and the select mark.
+    RvFolderRecord* filledFolder = nullptr;
+    int filledMode = 0;
+    bool filledSubfolders = true;
+    qsizetype filledRecords = 0;
+    int parentRows = 0;
+    QVector<QString> rowKeys;
+    QVector<QString> rowNames;
+    QVector<qint64> rowIcons;
+    QVector<bool> rowMarks;
 };
 
 #endif

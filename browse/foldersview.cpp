@@ -1,11 +1,11 @@
 #include "browse/foldersview.h"
 
 #include "browse/currentfilesview.h"
+#include "browse/folderlisting.h"
 #include "core/appcontext.h"
 #include "core/dialogs.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -87,13 +87,14 @@ QVector<RvFileRecord> RvFoldersView::listFolder(const QDir& folder, int parentRu
 {
     // A fresh QDir, so no entry list cached by the caller's object is reused.
     const QDir dir(folder.path());
-    const QFileInfoList entries = dir.entryInfoList(QDir::NoFilter, QDir::Name | QDir::DirsFirst);
+    const QVector<RvFolderListing::Entry> entries = RvFolderListing::read(dir);
+    const QString entryFolder = RvFolderListing::entryPath(dir);
     const bool root = dir.isRoot();
     const QString dotDot = QStringLiteral("..");
 
     bool listedParent = false;
-    for (const QFileInfo& entry : entries) {
-        if (entry.fileName() == dotDot) {
+    for (const RvFolderListing::Entry& entry : entries) {
+        if (entry.name == dotDot) {
             listedParent = true;
             break;
         }
@@ -123,12 +124,10 @@ QVector<RvFileRecord> RvFoldersView::listFolder(const QDir& folder, int parentRu
     records.reserve(entries.size() + 1);
     if (addParent)
         records.append(RvFileRecord(dotDot, QString(), DirectoryEntry, 0));
-    for (const QFileInfo& entry : entries) {
-        const QString name = entry.fileName();
-        if (dropListedParent && name == dotDot)
+    for (const RvFolderListing::Entry& entry : entries) {
+        if (dropListedParent && entry.name == dotDot)
             continue;
-        records.append(RvFileRecord(name, entry.path(), entry.isDir() ? DirectoryEntry : FileEntry,
-                                    entry.size()));
+        records.append(RvFileRecord(entry.name, entryFolder, entry.isDir ? DirectoryEntry : FileEntry, entry.size));
     }
     return records;
 }

@@ -8,6 +8,7 @@
 #include "browse/viewmode.h"
 #include "core/appcontext.h"
 #include "core/iconview.h"
+#include "core/modeledit.h"
 #include "core/previewarea.h"
 #include "naming/copyview.h"
 
@@ -169,44 +170,40 @@ void RvSelectedFilesView::rebuild(int rowToShow)
     currentRecordIndex = -1;
     updateTotals();
 
-    model->clear();
-    model->setColumnCount(3);
-    setHeaders();
-    treeView->setColumnWidth(1, RvViewModes::isLarge(viewMode) ? 210 : 170);
-    const bool thumbnails = RvViewModes::showsThumbnails(viewMode);
-    if (thumbnails) {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        createThumbnails();
-        QApplication::restoreOverrideCursor();
+    const int nameWidth = RvViewModes::isLarge(viewMode) ? 210 : 170;
+    if (updateInPlace()) {
+        // What a rebuild leaves besides the cells: no current row, the mode's width.
+        treeView->selectionModel()->clear();
+        treeView->setColumnWidth(1, nameWidth);
+    } else {
+        model->clear();
+        model->setColumnCount(3);
+        setHeaders();
+        treeView->setColumnWidth(1, nameWidth);
+        if (RvViewModes::showsThumbnails(viewMode)) {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            createThumbnails();
+            QApplication::restoreOverrideCursor();
+        }
+        rowToRecord.clear();
+        shownNames.clear();
+        shownSizes.clear();
+        shownIcons.clear();
+        appendRows(fileRecords());
+        filledMode = viewMode;
     }
 
     RvPreviewFile* previewTab = preview();
     const RvFileRecord* previewed = previewTab && (previewTab->source & SelectedFilesSource)
         ? previewTab->currentRecord() : nullptr;
-    int previewedRow = -1;
-    rowToRecord.clear();
     const QVector<RvFileRecord>& records = context->selectedFiles;
-    for (int i = 0; i < records.size(); ++i) {
-        const RvFileRecord& record = records[i];
-        if (!(record.kind & FileEntry))
-            continue;
-        const int row = rowToRecord.size();
-        rowToRecord.append(i);
-        auto* numberItem = new QStandardItem(QString::number(row + 1));
-        auto* nameItem = new QStandardItem(record.newName);
-        auto* sizeItem = new QStandardItem(rvSizeText(record.size));
-        if (!thumbnails)
-            nameItem->setIcon(*context->fileIcon);
-        else if (record.thumbnailState & ThumbnailReady)
-            nameItem->setIcon(record.thumbnail);
-        else if (record.thumbnailState & ThumbnailUnavailable)
-            nameItem->setIcon(*context->noThumbnailIcon);
-        // Names only: of two same-named files from different folders the later wins.
-        if (previewed && record.name == previewed->name)
-            previewedRow = row;
-        model->appendRow({numberItem, nameItem, sizeItem});
-    }
     const int rows = rowToRecord.size();
+    int previewedRow = -1;
+    // Names only: of two same-named files from different folders the later wins.
+    for (int row = 0; previewed && row < rows; ++row) {
+        if (records[rowToRecord[row]].name == previewed->name)
+            previewedRow = row;
+    }
     treeView->resizeColumnToContents(0);
 
     int rowInView = rows - 1;
@@ -224,6 +221,121 @@ void RvSelectedFilesView::rebuild(int rowToShow)
     } else if (previewTab && (previewTab->source & SelectedFilesSource)) {
         previewTab->clearPreview();
     }
+}
+
+QVector<int> RvSelectedFilesView::fileRecords() const
+{
+    QVector<int> indexes;
+    const QVector<RvFileRecord>& records = context->selectedFiles;
+    for (int i = 0; i < records.size(); ++i) {
+        if (records[i].kind & FileEntry)
+            indexes.append(i);
+    }
+    return indexes;
+}
+
+const QIcon* RvSelectedFilesView::nameIcon(const RvFileRecord& record) const
+{
+    if (!RvViewModes::showsThumbnails(viewMode))
+        return context->fileIcon;
+    if (record.thumbnailState & ThumbnailReady)
+        return &record.thumbnail;
+    if (record.thumbnailState & ThumbnailUnavailable)
+        return context->noThumbnailIcon;
+    return nullptr;
+}
+
+QStandardItem* RvSelectedFilesView::newNameItem(const RvFileRecord& record) const
+{
+    auto* item = new QStandardItem(record.newName);
+    if (const QIcon* icon = nameIcon(record))
+        item->setIcon(*icon);
+    return item;
+}
+
+void RvSelectedFilesView::appendRows(const QVector<int>& indexes)
+{
+    const QVector<RvFileRecord>& records = context->selectedFiles;
+    QList<QStandardItem*> cells;
+    cells.reserve(indexes.size() * 3);
+    for (int index : indexes) {
+        const RvFileRecord& record = records[index];
+        const QIcon* icon = nameIcon(record);
+        rowToRecord.append(index);
+        shownNames.append(record.newName);
+        shownSizes.append(record.size);
+        shownIcons.append(icon ? icon->cacheKey() : 0);
+        cells << new QStandardItem(QString::number(rowToRecord.size())) << newNameItem(record)
+              << new QStandardItem(rvSizeText(record.size));
+    }
+    RvModelEdit(model).appendRows(cells, 3);
+}
+
+bool RvSelectedFilesView::updateInPlace()
+{
+    if (filledMode != viewMode || model->rowCount() != rowToRecord.size()
+        || treeView->header()->sectionsMoved())
+        return false;
+    const QVector<RvFileRecord>& records = context->selectedFiles;
+    // A rebuild that makes thumbnails shows an empty list meanwhile.
+    if (RvViewModes::showsThumbnails(viewMode)) {
+        for (const RvFileRecord& record : records) {
+            if ((record.kind & FileEntry) && (record.thumbnailState & ThumbnailNeeded))
+                return false;
+        }
+    }
+
+    // Rows of entries no longer selected go; entries selected since come at
+    // the end, as the list only grows. Anything else takes a rebuild.
+    const QVector<int> wanted = fileRecords();
+    QVector<int> gone;
+    int kept = 0;
+    for (int row = 0; row < rowToRecord.size(); ++row) {
+        if (kept < wanted.size() && wanted[kept] == rowToRecord[row])
+            ++kept;
+        else
+            gone.append(row);
+    }
+    if (!rowToRecord.isEmpty() && kept < wanted.size() && wanted[kept] <= rowToRecord.last())
+        return false;
+
+    // From the bottom up, a run of neighbouring rows at a time.
+    for (int end = gone.size(); end > 0;) {
+        int begin = end - 1;
+        while (begin > 0 && gone[begin - 1] == gone[begin] - 1)
+            --begin;
+        const int row = gone[begin];
+        const int count = end - begin;
+        model->removeRows(row, count);
+        rowToRecord.remove(row, count);
+        shownNames.remove(row, count);
+        shownSizes.remove(row, count);
+        shownIcons.remove(row, count);
+        end = begin;
+    }
+    appendRows(wanted.mid(kept));
+
+    // The kept rows show what a rebuild would: their new numbers, and the
+    // names and icons their entries have now.
+    RvModelEdit edit(model);
+    const int renumberFrom = gone.isEmpty() ? rowToRecord.size() : gone.first();
+    for (int row = 0; row < rowToRecord.size(); ++row) {
+        const RvFileRecord& record = records[rowToRecord[row]];
+        if (row >= renumberFrom)
+            edit.setText(row, 0, QString::number(row + 1));
+        const QIcon* icon = nameIcon(record);
+        const qint64 iconKey = icon ? icon->cacheKey() : 0;
+        if (record.newName != shownNames[row] || iconKey != shownIcons[row]) {
+            shownNames[row] = record.newName;
+            shownIcons[row] = iconKey;
+            edit.setItem(row, 1, newNameItem(record));
+        }
+        if (record.size != shownSizes[row]) {
+            shownSizes[row] = record.size;
+            edit.setText(row, 2, rvSizeText(record.size));
+        }
+    }
+    return true;
 }
 
 void RvSelectedFilesView::updateTotals()

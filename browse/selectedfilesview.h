@@ -9,12 +9,15 @@
 class QAction;
 class QComboBox;
 class QGridLayout;
+class QIcon;
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QStandardItem;
 class QStandardItemModel;
 class QTreeView;
 class RvAppContext;
+class RvFileRecord;
 class RvCopyView;
 class RvCurrentFilesView;
 class RvIconView;
@@ -94,6 +97,20 @@ private:
     void updateTotals();
     void createThumbnails();
     void refreshCurrentFolder();
+    // The indexes of the entries that get rows: the files, in selection order.
+    QVector<int> fileRecords() const;
+    const QIcon* nameIcon(const RvFileRecord& record) const;
+    QStandardItem* newNameItem(const RvFileRecord& record) const;
+    void appendRows(const QVector<int>& indexes);
+    // Brings the rows up to date without a rebuild; false when only one can.
+    bool updateInPlace();
+
+    // What each row shows, to bring the rows up to date in place; the mode
+    // of the last rebuild (0 before the first).
+    QVector<QString> shownNames;
+    QVector<qint64> shownSizes;
+    QVector<qint64> shownIcons;
+    int filledMode = 0;
     void chooseViewMode(int index);
 };
 

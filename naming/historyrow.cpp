@@ -46,9 +46,9 @@ bool RvHistoryRow::failed() const
 void RvHistoryRow::appendTo(QStandardItemModel* model)
 {
     Q_ASSERT(!appended);
-    const int row = model->rowCount();
-    for (int column = 0; column < items.size(); ++column)
-        model->setItem(row, column, items[column]);
+    // One row appended in one step: setItem() per cell would announce a layout
+    // change for each of them.
+    model->appendRow(items);
     appended = true;
 }
 

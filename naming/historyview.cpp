@@ -1,6 +1,7 @@
 #include "naming/historyview.h"
 
 #include "core/dialogs.h"
+#include "core/modeledit.h"
 
 #include <QGridLayout>
 #include <QHeaderView>
@@ -69,6 +70,12 @@ RvHistoryView::~RvHistoryView()
 void RvHistoryView::resetDisplay()
 {
     displayModel->clear();
+    // Nothing shown, nothing read yet from firstRow on.
+    shownRows.clear();
+    nextTarget = 0;
+    counted = Counts();
+    syncedRows = firstRow;
+    syncedFirstRow = firstRow;
     displayModel->setColumnCount(ShownColumns);
     displayModel->setHeaderData(0, Qt::Horizontal, QStringLiteral("#"));
     displayModel->setHeaderData(1, Qt::Horizontal, tr("Source File"));
@@ -99,39 +106,107 @@ void RvHistoryView::refresh(QStandardItemModel* model, int filter, bool rebuild)
     if (rebuild) {
         model = sourceModel;
         resetDisplay();
+        shownCode = code;
+    }
+    watch(model);
+
+    // Rows already shown for this code and counted stay as they are: only the
+    // rows written since are read. Anything else is read again from firstRow.
+    const bool follows = synced && code == shownCode && syncedFirstRow == firstRow
+        && displayModel->rowCount() == nextTarget && !shownRows.contains(-1);
+    const int from = follows ? syncedRows : firstRow;
+    if (!follows) {
+        counted = Counts();
+        nextTarget = 0;
     }
 
-    int all = 0;
-    int withError = 0;
-    int withoutError = 0;
-    int target = 0;
-    for (int row = firstRow; row < model->rowCount(); ++row) {
-        const QStandardItem* codeItem = model->item(row, CodeColumn);
-        const QString rowCode = codeItem ? codeItem->text() : QString();
-        ++all;
-        if (rowCode == QLatin1String("error"))
-            ++withError;
-        else if (rowCode == QLatin1String("ok"))
-            ++withoutError;
-        if (!code.isEmpty() && code != rowCode)
-            continue;
+    const auto text = [model](int row, int column) {
+        const QStandardItem* item = model->item(row, column);
+        return item ? item->text() : QString();
+    };
+    QList<QStandardItem*> appended;
+    {
+        RvModelEdit edit(displayModel);
+        int target = nextTarget;
+        for (int row = from; row < model->rowCount(); ++row) {
+            const QString rowCode = text(row, CodeColumn);
+            ++counted.all;
+            if (rowCode == QLatin1String("error"))
+                ++counted.withError;
+            else if (rowCode == QLatin1String("ok"))
+                ++counted.withoutError;
+            if (!code.isEmpty() && code != rowCode)
+                continue;
 
-        auto text = [&](int column) {
-            const QStandardItem* item = model->item(row, column);
-            return item ? item->text() : QString();
-        };
-        const QStandardItem* source = model->item(row, SourceColumn);
-        displayModel->setItem(target, 0, new QStandardItem(QString::number(target + 1)));
-        displayModel->setItem(target, 1, new QStandardItem(source ? source->icon() : QIcon(),
-                                                           text(SourceColumn)));
-        displayModel->setItem(target, 2, new QStandardItem(text(StatusColumn)));
-        displayModel->setItem(target, 3, new QStandardItem(text(OutputColumn)));
-        displayModel->setItem(target, 4, new QStandardItem(text(TimeColumn)));
-        ++target;
+            // A row the display shows already, at its place, is left alone.
+            if (target < shownRows.size() && shownRows[target] == row) {
+                ++target;
+                continue;
+            }
+            const QStandardItem* source = model->item(row, SourceColumn);
+            QList<QStandardItem*> cells = {
+                new QStandardItem(QString::number(target + 1)),
+                new QStandardItem(source ? source->icon() : QIcon(), text(row, SourceColumn)),
+                new QStandardItem(text(row, StatusColumn)),
+                new QStandardItem(text(row, OutputColumn)),
+                new QStandardItem(text(row, TimeColumn)),
+            };
+            if (target < displayModel->rowCount()) {
+                for (int column = 0; column < ShownColumns; ++column)
+                    edit.setItem(target, column, cells[column]);
+                shownRows[target] = row;
+            } else {
+                appended << cells;
+                shownRows.append(row);
+            }
+            ++target;
+        }
+        edit.appendRows(appended, ShownColumns);
+        nextTarget = target;
     }
+    // Rows behind the last one written stay as they were, and the next
+    // refresh reads from firstRow again.
+    shownCode = code;
+    synced = true;
+    syncedRows = model->rowCount();
+    syncedFirstRow = firstRow;
+
     for (int column = 0; column < ShownColumns; ++column)
         historyTree->resizeColumnToContents(column);
-    setCounts(all, withError, withoutError);
+    setCounts(counted.all, counted.withError, counted.withoutError);
+}
+
+void RvHistoryView::watch(QStandardItemModel* model)
+{
+    if (model == watched)
+        return;
+    if (watched)
+        disconnect(watched, nullptr, this, nullptr);
+    watched = model;
+    forgetShownRows();
+    if (!model)
+        return;
+    // Rows that were read already and change afterwards are read again.
+    const auto changedFrom = [this](int row) {
+        if (row < syncedRows)
+            forgetShownRows();
+    };
+    connect(model, &QAbstractItemModel::dataChanged, this,
+            [changedFrom](const QModelIndex& topLeft, const QModelIndex&) { changedFrom(topLeft.row()); });
+    connect(model, &QAbstractItemModel::rowsInserted, this,
+            [changedFrom](const QModelIndex&, int first, int) { changedFrom(first); });
+    connect(model, &QAbstractItemModel::rowsRemoved, this, [this] { forgetShownRows(); });
+    connect(model, &QAbstractItemModel::rowsMoved, this, [this] { forgetShownRows(); });
+    connect(model, &QAbstractItemModel::columnsInserted, this, [this] { forgetShownRows(); });
+    connect(model, &QAbstractItemModel::columnsRemoved, this, [this] { forgetShownRows(); });
+    connect(model, &QAbstractItemModel::layoutChanged, this, [this] { forgetShownRows(); });
+    connect(model, &QAbstractItemModel::modelReset, this, [this] { forgetShownRows(); });
+}
+
+void RvHistoryView::forgetShownRows()
+{
+    shownRows.fill(-1);
+    synced = false;
 }
 
 void RvHistoryView::clearHistory()

@@ -3,6 +3,9 @@
 
 #include "naming/historyrow.h"
 
+#include <QPointer>
+#include <QStandardItemModel>
+#include <QVector>
 #include <QWidget>
 
 class QGridLayout;
@@ -49,6 +52,26 @@ private slots:
 private:
     void resetDisplay();
     void setCounts(int all, int withError, int withoutError);
+    // Follows the changes of the model the rows are read from.
+    void watch(QStandardItemModel* model);
+    void forgetShownRows();
+
+    struct Counts {
+        int all = 0;
+        int withError = 0;
+        int withoutError = 0;
+    };
+    // What the display shows: for each of its rows the source row it holds,
+    // or -1 when that is not known; the code it was filtered by; the source
+    // rows [syncedFirstRow, syncedRows) already read, and their counts.
+    QVector<int> shownRows;
+    QString shownCode;
+    int syncedRows = 0;
+    int syncedFirstRow = 0;
+    int nextTarget = 0;
+    bool synced = false;
+    Counts counted;
+    QPointer<QStandardItemModel> watched;
 };
 
 #endif

@@ -12,6 +12,9 @@
 #include <QTest>
 
 #include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -24,6 +27,74 @@ QStringList recordNames(const QVector<RvFileRecord>& records)
     return names;
 }
 
+// The records as the toolkit's own listing gives them: the reference that the
+// folder listing must match entry for entry.
+QVector<RvFileRecord> toolkitListing(const QString& path, int parentRule)
+{
+    const QDir dir(path);
+    const QFileInfoList entries = dir.entryInfoList(QDir::NoFilter, QDir::Name | QDir::DirsFirst);
+    const QString dotDot = QStringLiteral("..");
+    bool listedParent = false;
+    for (const QFileInfo& entry : entries)
+        listedParent = listedParent || entry.fileName() == dotDot;
+    bool addParent = parentRule == ParentEntryAlways || (parentRule == ParentEntryWhenMissing && !listedParent)
+        || (parentRule == ParentEntryWhenEmpty && entries.isEmpty());
+    bool dropListedParent = parentRule == ParentEntryAlways;
+    if (dir.isRoot()) {
+        addParent = false;
+        dropListedParent = true;
+    }
+    QVector<RvFileRecord> records;
+    if (addParent)
+        records.append(RvFileRecord(dotDot, QString(), DirectoryEntry, 0));
+    for (const QFileInfo& entry : entries) {
+        if (!(dropListedParent && entry.fileName() == dotDot))
+            records.append(RvFileRecord(entry.fileName(), entry.path(), entry.isDir() ? DirectoryEntry : FileEntry,
+                                        entry.size()));
+    }
+    return records;
+}
+
+QStringList describe(const QVector<RvFileRecord>& records)
+{
+    QStringList lines;
+    for (const RvFileRecord& record : records)
+        lines << QStringLiteral("%1 | %2 | %3 | %4").arg(record.name, record.folder).arg(record.kind).arg(record.size);
+    return lines;
+}
+
+// A folder with everything a listing has to sort out.
+void writeHostileFolder(const QString& folder)
+{
+    rvWriteEntries(folder, { "sub/", ".hidden/", "(x)/", "-y", "B", "a", ".dot", "..two", "nl\nname",
+                             QString::fromUtf8("\xF0\x9F\x98\x80"), QString::fromUtf8("\xEF\xBF\xBDz"), "empty" });
+    rvWriteFile(folder + "/a", "hello");
+    rvWriteFile(folder + "/nl\nname", "x");
+    QVERIFY(QFile::link(folder + "/a", folder + "/link to file"));
+    QVERIFY(QFile::link(folder + "/sub", folder + "/link to folder"));
+    QVERIFY(QFile::link(folder + "/nowhere", folder + "/dangling"));
+    const QByteArray native = QFile::encodeName(folder);
+    QCOMPARE(mkfifo(native + "/pipe", 0600), 0);
+    QVERIFY(QFile::link(folder + "/pipe", folder + "/link to pipe"));
+    const int invalid = ::open(native + "/bad\xFFname", O_CREAT | O_WRONLY, 0600);
+    QVERIFY(invalid >= 0);
+    ::close(invalid);
+    const int surrogate = ::open(native + "/\xED\xA0\x80surrogate", O_CREAT | O_WRONLY, 0600);
+    QVERIFY(surrogate >= 0);
+    ::close(surrogate);
+    const int server = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    const QByteArray socketPath = native + "/socket";
+    if (socketPath.size() < qsizetype(sizeof(address.sun_path))) {
+        qstrcpy(address.sun_path, socketPath.constData());
+        QCOMPARE(::bind(server, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    }
+    ::close(server);
+    QFile large(folder + "/large");
+    QVERIFY(large.open(QIODevice::WriteOnly) && large.resize(qint64(3) << 30));
+}
+
 } // namespace
 
 class TestFolders : public QObject
@@ -31,6 +102,8 @@ class TestFolders : public QObject
     Q_OBJECT
 private slots:
     void listingOrderLeavesHiddenOut();
+    void listingIsTheToolkitsListing_data();
+    void listingIsTheToolkitsListing();
     void parentEntryRules_data();
     void parentEntryRules();
     void unreadableFolderGivesOnlyTheParent();
@@ -60,6 +133,38 @@ void TestFolders::listingOrderLeavesHiddenOut()
     QCOMPARE(records[5].folder, folder.path());
     QCOMPARE(::access(strange.constData(), F_OK), 0);
     ::unlink(strange.constData()); // the toolkit cannot remove it either
+}
+
+void TestFolders::listingIsTheToolkitsListing_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<int>("rule");
+    const QList<int> rules = { ParentEntryAlways, ParentEntryWhenMissing, ParentEntryWhenEmpty };
+    const char* ruleNames[] = { "always", "when missing", "when empty" };
+    for (int rule : rules) {
+        QTest::addRow("odd entries, %s", ruleNames[rule]) << QString("hostile") << rule;
+        QTest::addRow("empty folder, %s", ruleNames[rule]) << QString("hostile/sub") << rule;
+        QTest::addRow("missing folder, %s", ruleNames[rule]) << QString("gone") << rule;
+        QTest::addRow("a folder by a link, %s", ruleNames[rule]) << QString("hostile/link to folder") << rule;
+        QTest::addRow("root, %s", ruleNames[rule]) << QString("/") << rule;
+    }
+    QTest::newRow("path with a trailing slash") << QString("hostile/") << int(ParentEntryAlways);
+    QTest::newRow("path with a double slash") << QString("hostile//sub") << int(ParentEntryAlways);
+}
+
+void TestFolders::listingIsTheToolkitsListing()
+{
+    QFETCH(QString, folder);
+    QFETCH(int, rule);
+    QTemporaryDir base;
+    writeHostileFolder(base.filePath("hostile"));
+    const QString path = folder.startsWith('/') ? folder : base.path() + '/' + folder;
+    const QVector<RvFileRecord> records = RvFoldersView::listFolder(QDir(path), rule);
+    QCOMPARE(describe(records), describe(toolkitListing(path, rule)));
+    if (folder == QLatin1String("hostile")) {
+        QVERIFY(recordNames(records).contains("large"));
+        QVERIFY(!recordNames(records).contains("pipe") && !recordNames(records).contains("dangling"));
+    }
 }
 
 void TestFolders::parentEntryRules_data()

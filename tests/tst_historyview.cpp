@@ -75,6 +75,69 @@ struct HistoryTab
     RvHistoryView view;
 };
 
+// The history view's refresh done the plain way, over copies of the texts:
+// every pass reads every source row from the first one shown.
+class PlainHistory
+{
+public:
+    void refresh(const QStandardItemModel& source, const QString& code, bool rebuild)
+    {
+        if (rebuild)
+            rows.clear();
+        counts = {0, 0, 0};
+        int target = 0;
+        for (int row = firstRow; row < source.rowCount(); ++row) {
+            const QString rowCode = source.item(row, CodeColumn)->text();
+            ++counts[0];
+            if (rowCode == QLatin1String("error"))
+                ++counts[1];
+            else if (rowCode == QLatin1String("ok"))
+                ++counts[2];
+            if (!code.isEmpty() && code != rowCode)
+                continue;
+            const QStandardItem* sourceItem = source.item(row, SourceColumn);
+            const QStringList cells = {QString::number(target + 1),
+                                       sourceItem->text() + QLatin1Char('|')
+                                           + QString::number(sourceItem->icon().cacheKey()),
+                                       source.item(row, StatusColumn)->text(), source.item(row, OutputColumn)->text(),
+                                       source.item(row, TimeColumn)->text()};
+            if (target < rows.size())
+                rows[target] = cells;
+            else
+                rows << cells;
+            ++target;
+        }
+    }
+    void clear(const QStandardItemModel& source)
+    {
+        rows.clear();
+        counts = {0, 0, 0};
+        firstRow = source.rowCount();
+    }
+
+    int firstRow = 0;
+    QList<QStringList> rows;
+    QList<int> counts{0, 0, 0};
+};
+
+QList<QStringList> shownRows(const RvHistoryView& view)
+{
+    QList<QStringList> rows;
+    const QStandardItemModel* model = view.displayModel;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        QStringList cells;
+        for (int column = 0; column < model->columnCount(); ++column) {
+            const QStandardItem* item = model->item(row, column);
+            QString text = item ? item->text() : QStringLiteral("-");
+            if (column == 1 && item)
+                text += QLatin1Char('|') + QString::number(item->icon().cacheKey());
+            cells << text;
+        }
+        rows << cells;
+    }
+    return rows;
+}
+
 } // namespace
 
 class TestHistoryView : public QObject
@@ -95,6 +158,7 @@ private slots:
     void filterClickAfterClearing();
     void checkedFilterKeepsItsMarkAcrossEngineRefresh();
     void otherCodeCountsOnlyUnderAll();
+    void manyRunsShowWhatAPlainRefreshShows();
 };
 
 void TestHistoryView::rowCellsAndFailure()
@@ -317,6 +381,65 @@ void TestHistoryView::otherCodeCountsOnlyUnderAll()
     QCOMPARE(column(view.displayModel, 1), (QStringList{"/in/3.jpg"}));
     view.allItemsRadio->click();
     QCOMPARE(view.displayModel->rowCount(), 3);
+}
+
+void TestHistoryView::manyRunsShowWhatAPlainRefreshShows()
+{
+    HistoryTab tab(QStringLiteral("Copying"));
+    PlainHistory plain;
+    RvAnswers answers(QMessageBox::Yes);
+    QPixmap picture(8, 8);
+    picture.fill(Qt::red);
+    const QIcon thumbnail(picture);
+
+    // Runs of every length with failures here and there, filter clicks,
+    // clearings, and a row that changes after it was shown once.
+    const QStringList kinds = {"ok", "error", "ok", "ok", "error", "odd", "ok"};
+    int step = 0;
+    auto verifySame = [&](const QString& what) {
+        QVERIFY2(shownRows(tab.view) == plain.rows, qPrintable(what));
+        QCOMPARE(counts(tab.view), counts(plain.counts[0], plain.counts[1], plain.counts[2]));
+        QCOMPARE(tab.view.displayModel->headerData(4, Qt::Horizontal).toString(), QStringLiteral("Copying Time"));
+    };
+    for (int run = 0; run < 40; ++run) {
+        QStringList codes;
+        for (int i = 0; i < (run * 7) % 23; ++i)
+            codes << kinds[(step++) % kinds.size()];
+        const int before = tab.history.model.rowCount();
+        tab.history.write(codes);
+        if (!codes.isEmpty() && run % 3 == 0)
+            tab.history.model.item(before, SourceColumn)->setIcon(thumbnail);
+        tab.view.sourceModel = &tab.history.model;
+        tab.view.refresh(&tab.history.model, 0, false);
+        plain.refresh(tab.history.model, QString(), false);
+        verifySame(QStringLiteral("run %1").arg(run));
+
+        if (run % 5 == 1) {
+            tab.view.errorItemsRadio->click();
+            plain.refresh(tab.history.model, QStringLiteral("error"), true);
+            verifySame(QStringLiteral("errors after run %1").arg(run));
+        } else if (run % 5 == 2) {
+            tab.view.okItemsRadio->click();
+            plain.refresh(tab.history.model, QStringLiteral("ok"), true);
+            verifySame(QStringLiteral("ok rows after run %1").arg(run));
+        } else if (run % 5 == 3) {
+            tab.view.allItemsRadio->click();
+            plain.refresh(tab.history.model, QString(), true);
+            verifySame(QStringLiteral("all after run %1").arg(run));
+        }
+        if (run % 13 == 12) {
+            tab.view.clearButton->click();
+            plain.clear(tab.history.model);
+            verifySame(QStringLiteral("cleared after run %1").arg(run));
+        }
+        if (run == 20 && tab.history.model.rowCount() > 0) {
+            tab.history.model.item(tab.history.model.rowCount() - 1, StatusColumn)->setText(" changed ");
+            tab.view.refresh(&tab.history.model, 0, false);
+            plain.refresh(tab.history.model, QString(), false);
+            verifySame(QStringLiteral("a shown row changed"));
+        }
+    }
+    QVERIFY(tab.history.model.rowCount() > 300);
 }
 
 QTEST_MAIN(TestHistoryView)
