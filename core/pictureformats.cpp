@@ -112,8 +112,11 @@ QImage RvPictureFormats::readAs(QIODevice* device, const QByteArray& format, con
     if (!header.sound)
         return QImage();
     const qint64 budget = size.isValid() ? reducedReadBudget : wholeReadBudget;
+    // The decoder's own memory is what a 200 MP progressive photo needs for
+    // any read, as the header check has already refused files too short
+    // for the pictures they declare.
     if (format == "jpeg")
-        return RvJpegCodec::read(device, size, {budget, budget});
+        return RvJpegCodec::read(device, size, {wholeReadBudget, budget});
 
     QImageReader reader(device, format);
     reader.setAutoDetectImageFormat(false);

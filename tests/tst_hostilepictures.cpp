@@ -365,15 +365,6 @@ void TestHostilePictures::reducedQualityCopiesHostileFilesAsTheyAre()
     QCOMPARE(fixture.answers.boxes[0].text, QStringLiteral("The file copying has been successfully completed. "));
 }
 
-int main(int argc, char** argv)
-{
-    int exitCode = 0;
-    if (rvChildTask(argc, argv, &exitCode))
-        return exitCode;
-    QApplication application(argc, argv);
-    TestHostilePictures test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
+RV_TEST_MAIN_WITH_CHILD_TASKS(TestHostilePictures)
 
 #include "tst_hostilepictures.moc"

@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -41,11 +42,6 @@ bool isRed(QRgb pixel)
     return qRed(pixel) > 200 && qGreen(pixel) < 60 && qBlue(pixel) < 60;
 }
 
-bool tooSlowUnderSanitizer(const Photo& photo)
-{
-    return rvSanitized() && qint64(photo.width) * photo.height > 70'000'000;
-}
-
 QString size(const QSize& s)
 {
     return QString("%1x%2").arg(s.width()).arg(s.height());
@@ -58,70 +54,50 @@ class TestLargePhotos : public QObject
     Q_OBJECT
 
 private slots:
-    void thumbnail_data();
-    void thumbnail();
-    void reencode_data();
-    void reencode();
+    void thumbnailAndReencoding_data();
+    void thumbnailAndReencoding();
+    void readsAsTheToolkitReads_data();
+    void readsAsTheToolkitReads();
     void largeTiffBeyondTheToolkitLimit();
     void copyRowsOfCameraPhotos();
 
 private:
-    void addPhotos();
     QTemporaryDir output;
 };
 
-void TestLargePhotos::addPhotos()
+void TestLargePhotos::thumbnailAndReencoding_data()
 {
     QTest::addColumn<int>("index");
     for (int i = 0; i < int(std::size(photos)); ++i)
         QTest::newRow(photos[i].name) << i;
 }
 
-void TestLargePhotos::thumbnail_data()
-{
-    addPhotos();
-}
-
-void TestLargePhotos::thumbnail()
+void TestLargePhotos::thumbnailAndReencoding()
 {
     QFETCH(int, index);
     const Photo& photo = photos[index];
-    if (tooSlowUnderSanitizer(photo))
+    if (rvSanitized() && qint64(photo.width) * photo.height > 70'000'000)
         QSKIP("above 70 MP the sanitizer build takes minutes per photo");
     const QString path = RvPhotoFixtures::photo(photo.width, photo.height, photo.progressive, photo.orientation);
     QVERIFY(!path.isEmpty());
+    // The red corner is top left, or top right once turned upright.
+    const bool turned = photo.orientation == 6;
+    const int red = turned ? 275 : 4, other = turned ? 4 : 275;
+
     RvFileRecord record(QFileInfo(path).fileName(), QFileInfo(path).path(), FileEntry, 0);
     record.createThumbnail();
     QCOMPARE(record.thumbnailState, int(ThumbnailReady));
     const QImage thumbnail = record.thumbnail.pixmap(QSize(280, 210)).toImage();
     QCOMPARE(thumbnail.size(), QSize(280, 210));
-    // The red corner is top left, or top right once turned upright.
-    const bool turned = photo.orientation == 6;
-    QVERIFY(isRed(thumbnail.pixel(turned ? 275 : 4, 4)));
-    QVERIFY(!isRed(thumbnail.pixel(turned ? 4 : 275, 4)));
-}
+    QVERIFY(isRed(thumbnail.pixel(red, 4)));
+    QVERIFY(!isRed(thumbnail.pixel(other, 4)));
 
-void TestLargePhotos::reencode_data()
-{
-    addPhotos();
-}
-
-void TestLargePhotos::reencode()
-{
-    QFETCH(int, index);
-    const Photo& photo = photos[index];
-    if (tooSlowUnderSanitizer(photo))
-        QSKIP("above 70 MP the sanitizer build takes minutes per photo");
-    const QString path = RvPhotoFixtures::photo(photo.width, photo.height, photo.progressive, photo.orientation);
-    QVERIFY(!path.isEmpty());
     const QString target = output.filePath(QString("%1.jpg").arg(index));
     // In a child of its own, so that its peak memory is the re-encoding's.
     const RvChildCost cost = rvRunChild({"reencode", path, target, "70"});
     QCOMPARE(cost.exitCode, 0);
     qInfo("%s: re-encoded in %.1f s, peak %lld MB, %lld MB -> %lld MB", photo.name, cost.seconds,
           cost.peakBytes >> 20, QFileInfo(path).size() >> 20, QFileInfo(target).size() >> 20);
-
-    const bool turned = photo.orientation == 6;
     QImageReader reader(target);
     QCOMPARE(reader.format(), QByteArray("jpeg"));
     const QSize upright = turned ? QSize(photo.height, photo.width) : QSize(photo.width, photo.height);
@@ -136,14 +112,65 @@ void TestLargePhotos::reencode()
     QCOMPARE(int(head[frame + 11]), 0x22);
     QVERIFY(QFileInfo(target).size() < QFileInfo(path).size());
     const QImage small = RvPictureFormats::read(target, QSize(280, 210));
-    QVERIFY(isRed(small.pixel(turned ? 275 : 4, 4)));
-    QVERIFY(!isRed(small.pixel(turned ? 4 : 275, 4)));
+    QVERIFY(isRed(small.pixel(red, 4)));
+    QVERIFY(!isRed(small.pixel(other, 4)));
     if (!rvSanitized() && !turned) {
         // Rows stream from decoder to encoder: the decoded picture, at four
         // bytes a pixel, is never held whole.
         const qint64 picture = qint64(photo.width) * photo.height * 4;
         QVERIFY2(cost.peakBytes < picture / 2 + (qint64(150) << 20),
                  qPrintable(QString("%1 MB").arg(cost.peakBytes >> 20)));
+    }
+}
+
+void TestLargePhotos::readsAsTheToolkitReads_data()
+{
+    QTest::addColumn<QString>("variant");
+    QTest::addColumn<int>("orientation");
+    for (int orientation = 1; orientation <= 8; ++orientation)
+        QTest::addRow("orientation %d", orientation) << QString() << orientation;
+    QTest::newRow("progressive") << "-interlace Plane" << 1;
+    QTest::newRow("grey") << "-colorspace Gray" << 1;
+    QTest::newRow("cmyk") << "-colorspace CMYK" << 1;
+    QTest::newRow("4:4:4") << "-sampling-factor 1x1" << 1;
+    QTest::newRow("comment") << "-set comment Holiday:_beach" << 1;
+}
+
+void TestLargePhotos::readsAsTheToolkitReads()
+{
+    QFETCH(QString, variant);
+    QFETCH(int, orientation);
+    // JPEG is decoded and encoded through libjpeg itself; what comes out must
+    // be what the toolkit's reader and writer gave, pixel for pixel and byte
+    // for byte.
+    QString path = RvPhotoFixtures::photo(1500, 1000, false, orientation);
+    QVERIFY(!path.isEmpty());
+    if (!variant.isEmpty()) {
+        const QString made = output.filePath(QString(QTest::currentDataTag()).replace(' ', '_') + ".jpg");
+        QCOMPARE(QProcess::execute("convert", QStringList{path} + variant.split(' ') + QStringList{"-quality", "85", made}), 0);
+        path = made;
+    }
+    for (const QSize& asked : {QSize(280, 210), QSize(), QSize(100, 300), QSize(1200, 300)}) {
+        QImageReader reader(path, "jpeg");
+        reader.setAutoTransform(true);
+        if (asked.isValid()) {
+            QSize decoded = asked;
+            if (reader.transformation() & QImageIOHandler::TransformationRotate90)
+                decoded.transpose();
+            reader.setScaledSize(decoded);
+        }
+        const QImage toolkit = reader.read();
+        QVERIFY(!toolkit.isNull());
+        const QImage ours = RvPictureFormats::read(path, asked);
+        QCOMPARE(ours.format(), toolkit.format());
+        QVERIFY2(ours == toolkit, qPrintable(size(asked)));
+        if (!asked.isValid()) {
+            QFile source(path);
+            QVERIFY(source.open(QIODevice::ReadOnly));
+            const RvPictureFormats::Reencoding result = RvPictureFormats::reencode(&source, "out.jpg", 60);
+            QCOMPARE(int(result.status), int(RvPictureFormats::Reencoding::Encoded));
+            QVERIFY(result.bytes == RvPictureFormats::encode(toolkit, "out.jpg", 60));
+        }
     }
 }
 
@@ -194,15 +221,6 @@ void TestLargePhotos::copyRowsOfCameraPhotos()
     QCOMPARE(fixture.answers.boxes[0].text, QStringLiteral("The file copying has been successfully completed. "));
 }
 
-int main(int argc, char** argv)
-{
-    int exitCode = 0;
-    if (rvChildTask(argc, argv, &exitCode))
-        return exitCode;
-    QApplication application(argc, argv);
-    TestLargePhotos test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
+RV_TEST_MAIN_WITH_CHILD_TASKS(TestLargePhotos)
 
 #include "tst_largephotos.moc"

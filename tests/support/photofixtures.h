@@ -39,6 +39,19 @@ RvChildCost rvRunChild(const QStringList& task);
 // child task, whose exit code is then in `exitCode`.
 bool rvChildTask(int argc, char** argv, int* exitCode);
 
+// A test program's main() that first serves child tasks.
+#define RV_TEST_MAIN_WITH_CHILD_TASKS(TestClass) \
+    int main(int argc, char** argv) \
+    { \
+        int exitCode = 0; \
+        if (rvChildTask(argc, argv, &exitCode)) \
+            return exitCode; \
+        QApplication application(argc, argv); \
+        TestClass test; \
+        QTEST_SET_MAIN_SOURCE_PATH \
+        return QTest::qExec(&test, argc, argv); \
+    }
+
 // Whether this build runs under the address sanitizer, whose memory and time
 // cost make limits meaningless.
 bool rvSanitized();
