@@ -29,9 +29,14 @@ public:
         count = std::min(count, length - offset);
         if (offset + count <= head.size())
             return QByteArray::fromRawData(head.constData() + offset, int(count));
-        if (!device->seek(start + offset))
-            return QByteArray();
-        return device->read(count);
+        // Walks through chunks and sub-blocks read ahead in windows.
+        if (offset < windowStart || offset + count > windowStart + window.size()) {
+            if (!device->seek(start + offset))
+                return QByteArray();
+            window = device->read(std::max<qint64>(count, 64 * 1024));
+            windowStart = offset;
+        }
+        return window.mid(offset - windowStart, count);
     }
 
     bool has(qint64 offset, qint64 count) const { return offset >= 0 && count >= 0 && offset + count <= length; }
@@ -58,6 +63,8 @@ public:
     const qint64 start;
     const qint64 length;
     QByteArray head;
+    mutable QByteArray window;
+    mutable qint64 windowStart = 0;
 };
 
 qint64 ceilDiv(qint64 a, qint64 b)
@@ -71,8 +78,10 @@ void inspectJpeg(const FileBytes& file, RvPictureHeader& header)
     bool arithmetic = false;
     qint64 pos = 2;
     while (file.has(pos, 2)) {
-        if (file.byte(pos) != 0xff)
-            return;
+        if (file.byte(pos) != 0xff) {
+            ++pos; // stray bytes between segments, which the decoder skips too
+            continue;
+        }
         quint32 marker = file.byte(pos + 1);
         if (marker == 0xff) {
             ++pos; // fill byte

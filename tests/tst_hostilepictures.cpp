@@ -174,6 +174,7 @@ private slots:
     void jpegDecoderAloneHoldsItsCeiling();
     void soundFilesOfEveryFormatStillRead_data();
     void soundFilesOfEveryFormatStillRead();
+    void strayBytesBetweenJpegSegmentsAreSkipped();
     void folderShowsTheOrdinaryPhotos();
     void reducedQualityCopiesHostileFilesAsTheyAre();
 
@@ -187,6 +188,8 @@ private:
 void TestHostilePictures::initTestCase()
 {
     QVERIFY(folder.isValid());
+    // Sound files of every kind, kept apart from the folder of hostile ones.
+    QVERIFY(QDir().mkpath(folder.filePath("sound")));
     for (const Hostile& hostile : hostiles)
         QVERIFY2(!write(hostilePath(hostile.name), hostile.make()).isEmpty(), hostile.name);
     QVERIFY(QFileInfo(hostilePath("cut-progressive.jpg")).size() < 1000);
@@ -300,7 +303,6 @@ void TestHostilePictures::soundFilesOfEveryFormatStillRead()
     QFETCH(QStringList, options);
     // The checks in front of the decoders must not refuse what ImageMagick
     // writes in any of the variants the formats allow.
-    QVERIFY(QDir().mkpath(folder.filePath("sound")));
     const QString path = folder.filePath("sound/" + name);
     QString target = path;
     QStringList arguments{"-size", "97x61", "plasma:fractal", "-seed", "3"};
@@ -311,6 +313,21 @@ void TestHostilePictures::soundFilesOfEveryFormatStillRead()
     const QImage whole = RvPictureFormats::read(path);
     QCOMPARE(whole.size(), QSize(97, 61));
     QCOMPARE(RvPictureFormats::read(path, QSize(280, 210)).size(), QSize(280, 210));
+}
+
+void TestHostilePictures::strayBytesBetweenJpegSegmentsAreSkipped()
+{
+    // Some cameras leave padding between segments; the decoder skips it, and
+    // so must the header check.
+    QFile file(ordinaryPhoto("padded-source.jpg"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QByteArray bytes = file.readAll();
+    const int app0 = qFromBigEndian<quint16>(bytes.constData() + 4);
+    bytes.insert(4 + app0, QByteArray(3, '\0'));
+    const QString padded = write(folder.filePath("sound/padded.jpg"), bytes);
+    QVERIFY(!padded.isEmpty());
+    QCOMPARE(RvPictureFormats::read(padded).size(), QSize(640, 480));
+    QVERIFY(QFile::remove(file.fileName()));
 }
 
 void TestHostilePictures::folderShowsTheOrdinaryPhotos()
