@@ -17,6 +17,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 namespace {
 
 struct Photo
@@ -58,6 +62,7 @@ private slots:
     void thumbnailAndReencoding();
     void readsAsTheToolkitReads_data();
     void readsAsTheToolkitReads();
+    void readsAgreeOnEveryThread();
     void largeTiffBeyondTheToolkitLimit();
     void copyRowsOfCameraPhotos();
 
@@ -172,6 +177,40 @@ void TestLargePhotos::readsAsTheToolkitReads()
             QVERIFY(result.bytes == RvPictureFormats::encode(toolkit, "out.jpg", 60));
         }
     }
+}
+
+void TestLargePhotos::readsAgreeOnEveryThread()
+{
+    // Reads and re-encodings run on worker threads: eight at once must give
+    // what one alone gives.
+    const QStringList paths{RvPhotoFixtures::photo(1500, 1000), RvPhotoFixtures::photo(1500, 1000, true, 6)};
+    QVector<QImage> thumbnails;
+    QVector<QByteArray> encodings;
+    for (const QString& path : paths) {
+        thumbnails.append(RvPictureFormats::read(path, QSize(280, 210)));
+        QFile source(path);
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        encodings.append(RvPictureFormats::reencode(&source, "out.jpg", 70).bytes);
+        QVERIFY(!encodings.last().isEmpty());
+    }
+    std::atomic<int> mismatches{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 3; ++round) {
+                const int i = (t + round) % 2;
+                if (RvPictureFormats::read(paths[i], QSize(280, 210)) != thumbnails[i])
+                    ++mismatches;
+                QFile source(paths[i]);
+                if (!source.open(QIODevice::ReadOnly)
+                    || RvPictureFormats::reencode(&source, "out.jpg", 70).bytes != encodings[i])
+                    ++mismatches;
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    QCOMPARE(mismatches.load(), 0);
 }
 
 void TestLargePhotos::largeTiffBeyondTheToolkitLimit()
