@@ -1,5 +1,8 @@
 #include "core/pictureformats.h"
 
+#include "core/jpegcodec.h"
+#include "core/pictureheader.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
@@ -8,6 +11,11 @@
 #include <QImageWriter>
 
 namespace {
+
+// What one read may decode into: a thumbnail or preview, and the whole picture
+// of a re-encoding (a 200 MP photo in 32-bit pixels).
+constexpr qint64 reducedReadBudget = qint64(256) << 20;
+constexpr qint64 wholeReadBudget = qint64(1) << 30;
 
 QByteArray normalised(QByteArray format)
 {
@@ -90,9 +98,48 @@ QImage RvPictureFormats::read(QIODevice* device, const QSize& size)
     const QByteArray format = formatOfHead(device->peek(64));
     if (format.isEmpty())
         return QImage();
+    QImage image = readAs(device, format, size);
+    if (!image.isNull() && size.isValid() && image.size() != size)
+        image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    return image;
+}
+
+QImage RvPictureFormats::readAs(QIODevice* device, const QByteArray& format, const QSize& size)
+{
+    // The header is checked first: decoders trust it and allocate for what it
+    // declares, whatever the file really holds.
+    const RvPictureHeader header = RvPictureHeader::inspect(device, format);
+    if (!header.sound)
+        return QImage();
+    const qint64 budget = size.isValid() ? reducedReadBudget : wholeReadBudget;
+    // The decoder's own memory is what a 200 MP progressive photo needs for
+    // any read, as the header check has already refused files too short
+    // for the pictures they declare.
+    if (format == "jpeg")
+        return RvJpegCodec::read(device, size, {wholeReadBudget, budget});
+
     QImageReader reader(device, format);
     reader.setAutoDetectImageFormat(false);
     reader.setAutoTransform(true);
+    // Scaling and turning work on 32-bit pixels, whatever the file's depth.
+    const QSize declared = reader.size().expandedTo(header.size);
+    if (qint64(declared.width()) * declared.height() * 4 > budget)
+        return QImage();
+    QImage image;
+    const QImage::Format pixels = reader.imageFormat();
+    if (pixels != QImage::Format_Invalid && reader.size().isValid()) {
+        const qint64 bytes = qint64(reader.size().height())
+                             * (((qint64(reader.size().width()) * QImage::toPixelFormat(pixels).bitsPerPixel() + 31) / 32) * 4);
+        if (bytes > budget)
+            return QImage();
+        // The toolkit's own allocation limit is process-wide; a picture made
+        // here, of the size and format the reader will fill, is used instead.
+        if (bytes > qint64(QImageReader::allocationLimit()) << 20) {
+            image = QImage(reader.size(), pixels);
+            if (image.isNull())
+                return QImage();
+        }
+    }
     if (size.isValid()) {
         // The scaled size applies before the orientation turn, so a turned
         // photo is decoded at the transposed size to come out as asked.
@@ -101,16 +148,37 @@ QImage RvPictureFormats::read(QIODevice* device, const QSize& size)
             decoded.transpose();
         reader.setScaledSize(decoded);
     }
-    QImage image = reader.read();
-    if (!image.isNull() && size.isValid() && image.size() != size)
-        image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    if (!reader.read(&image))
+        return QImage();
     return image;
 }
 
 RvPictureFormats::Reencoding RvPictureFormats::reencode(QIODevice* source, const QString& targetPath,
                                                         int quality)
 {
-    const QImage image = read(source);
+    const QByteArray format = formatOfHead(source->peek(64));
+    if (format.isEmpty())
+        return {Reencoding::NotAPicture, QByteArray()};
+    if (format == "jpeg" && normalised(QFileInfo(targetPath).suffix().toLatin1()) == "jpeg") {
+        // JPEG to JPEG streams its rows: the picture is never held whole.
+        const qint64 start = source->pos();
+        if (!RvPictureHeader::inspect(source, format).sound)
+            return {Reencoding::NotAPicture, QByteArray()};
+        QByteArray bytes;
+        switch (RvJpegCodec::transcode(source, quality, {wholeReadBudget, wholeReadBudget}, &bytes)) {
+        case RvJpegCodec::Transcoded:
+            return {Reencoding::Encoded, bytes};
+        case RvJpegCodec::NotAPicture:
+            return {Reencoding::NotAPicture, QByteArray()};
+        case RvJpegCodec::EncodingFailed:
+            return {Reencoding::EncodingFailed, QByteArray()};
+        case RvJpegCodec::NeedsWholePicture:
+            if (!source->seek(start))
+                return {Reencoding::NotAPicture, QByteArray()};
+            break;
+        }
+    }
+    const QImage image = readAs(source, format, QSize());
     if (image.isNull())
         return {Reencoding::NotAPicture, QByteArray()};
     QByteArray bytes = encode(image, targetPath, quality);

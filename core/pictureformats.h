@@ -58,6 +58,11 @@ public:
     // itself and must know they all reached the disk (the TIFF writer reports
     // success on a full disk). Empty for a suffix that is not a writable format.
     static QByteArray encode(const QImage& image, const QString& path, int quality);
+
+private:
+    // Reads a picture already known to be of `format`, within the budget of
+    // its kind of read.
+    static QImage readAs(QIODevice* device, const QByteArray& format, const QSize& size);
 };
 
 #endif

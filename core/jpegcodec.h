@@ -1,0 +1,47 @@
+#ifndef QUORVIX_JPEGCODEC_H
+#define QUORVIX_JPEGCODEC_H
+
+#include <QByteArray>
+#include <QImage>
+#include <QImageIOHandler>
+#include <QSize>
+
+class QIODevice;
+
+// JPEG through libjpeg itself, where the toolkit's reader cannot be bounded:
+// the decoder's own memory has a ceiling (a progressive file holds every
+// coefficient of the picture at once), the decoded picture has one too, and a
+// re-encoding streams rows from the decoder to the encoder instead of holding
+// the picture. Reads give the same pixels as the toolkit's JPEG reader with
+// automatic turning: the same reduced decode, smooth scaling and EXIF turn.
+// Safe on any thread.
+class RvJpegCodec
+{
+public:
+    struct Limits
+    {
+        // The decoder's working memory (coefficients of a progressive file).
+        qint64 workBytes;
+        // The decoded picture.
+        qint64 imageBytes;
+    };
+
+    // Reads the JPEG at the device's position, upright. A valid size asks for
+    // exactly that size, decoded at the smallest reduced resolution that is
+    // not below it. Null when the file is no JPEG or exceeds the limits.
+    static QImage read(QIODevice* device, const QSize& size, const Limits& limits);
+
+    enum Transcoding { Transcoded, NeedsWholePicture, NotAPicture, EncodingFailed };
+    // Re-encodes the JPEG at the device's position at `quality` into `bytes`,
+    // row by row, as the toolkit's JPEG writer would store the decoded
+    // picture. NeedsWholePicture (nothing read that matters) for a photo that
+    // must be turned upright first.
+    static Transcoding transcode(QIODevice* device, int quality, const Limits& limits, QByteArray* bytes);
+
+    // The toolkit's reading of an EXIF orientation tag.
+    static QImageIOHandler::Transformations orientation(const QByteArray& exif);
+    // Turns a picture as the toolkit's automatic turning does.
+    static void turn(QImage& image, QImageIOHandler::Transformations transformation);
+};
+
+#endif

@@ -1,0 +1,35 @@
+#ifndef QUORVIX_PICTUREHEADER_H
+#define QUORVIX_PICTUREHEADER_H
+
+#include <QByteArray>
+#include <QSize>
+
+class QIODevice;
+
+// What a picture file's header declares, checked against what the file holds
+// before any decoder is given the file: a decoder trusts the header and
+// allocates for the declared picture, so a tiny file declaring a huge one
+// would cost seconds and gigabytes. A file is unsound when a chunk, segment or
+// table runs past its end, or when it is too short to hold the declared
+// pixels even at the best compression its format allows.
+class RvPictureHeader
+{
+public:
+    // Reads the header of `device` (a random-access device at the start of a
+    // file of `format`, one of the readable formats) and leaves the device
+    // where it was.
+    static RvPictureHeader inspect(QIODevice* device, const QByteArray& format);
+
+    bool sound = false;
+    // The declared picture size (the logical screen for GIF).
+    QSize size;
+    // JPEG: whether the picture is coded in several scans (the decoder then
+    // holds every coefficient of the picture at once).
+    bool progressive = false;
+    // JPEG: the number of 8x8 blocks of all components, and their sampling.
+    qint64 blocks = 0;
+
+    qint64 pixels() const { return qint64(size.width()) * size.height(); }
+};
+
+#endif

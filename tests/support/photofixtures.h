@@ -1,0 +1,59 @@
+#ifndef QUORVIX_PHOTOFIXTURES_H
+#define QUORVIX_PHOTOFIXTURES_H
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+// Camera-size photos for tests, made once and kept under the temporary folder
+// (keyed by their parameters, so the sanitizer pass reuses them): ImageMagick
+// paints a plasma with noise, which is spread over the whole picture with a
+// little noise of its own and streamed to libjpeg, so that no picture is ever
+// held whole. The top left tenth of each side is pure red, to see turns.
+namespace RvPhotoFixtures {
+
+// A JPEG of `width` x `height` at quality 90; `orientation` 1 to 8 adds an
+// EXIF orientation tag. Empty when it could not be made.
+QString photo(int width, int height, bool progressive = false, int orientation = 1);
+
+// A JPEG's bytes with an EXIF orientation tag inserted after the start marker.
+QByteArray withOrientation(const QByteArray& jpeg, int orientation);
+
+} // namespace RvPhotoFixtures
+
+// What a child process that ran one picture task cost.
+struct RvChildCost
+{
+    int exitCode = -1;
+    double seconds = 0;
+    qint64 peakBytes = 0;
+};
+
+// The test program runs itself again as a child for one task, so that its
+// peak memory (from wait4's rusage) is the task's alone:
+//   thumbnail PATH, read PATH, decode-jpeg PATH, reencode PATH TARGET QUALITY.
+// The child exits 0 when it got a picture (or an encoding), 3 when not.
+RvChildCost rvRunChild(const QStringList& task);
+
+// A test's main() hands its arguments here first; true when they asked for a
+// child task, whose exit code is then in `exitCode`.
+bool rvChildTask(int argc, char** argv, int* exitCode);
+
+// A test program's main() that first serves child tasks.
+#define RV_TEST_MAIN_WITH_CHILD_TASKS(TestClass) \
+    int main(int argc, char** argv) \
+    { \
+        int exitCode = 0; \
+        if (rvChildTask(argc, argv, &exitCode)) \
+            return exitCode; \
+        QApplication application(argc, argv); \
+        TestClass test; \
+        QTEST_SET_MAIN_SOURCE_PATH \
+        return QTest::qExec(&test, argc, argv); \
+    }
+
+// Whether this build runs under the address sanitizer, whose memory and time
+// cost make limits meaningless.
+bool rvSanitized();
+
+#endif
