@@ -180,8 +180,6 @@ RvChildCost rvRunChild(const QStringList& task)
     for (QByteArray& argument : arguments)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
-    QElapsedTimer clock;
-    clock.start();
     const pid_t child = ::fork();
     if (child == 0) {
         ::execv(argv[0], argv.data());
@@ -193,7 +191,10 @@ RvChildCost rvRunChild(const QStringList& task)
     struct rusage usage;
     if (::wait4(child, &status, 0, &usage) != child)
         return cost;
-    cost.seconds = double(clock.nsecsElapsed()) / 1e9;
+    // What the child itself spent: on a loaded machine (the suite runs its
+    // tests side by side) the wall clock mostly measures the others.
+    cost.seconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+                   + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     cost.peakBytes = qint64(usage.ru_maxrss) * 1024;
     cost.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return cost;

@@ -25,6 +25,7 @@ QByteArray withOrientation(const QByteArray& jpeg, int orientation);
 struct RvChildCost
 {
     int exitCode = -1;
+    // Processor time, user and system.
     double seconds = 0;
     qint64 peakBytes = 0;
 };
