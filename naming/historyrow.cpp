@@ -7,13 +7,30 @@
 #include <QStandardItem>
 #include <QStandardItemModel>
 
+namespace {
+
+// Engines make thousands of rows a second: the text of a second is made once.
+QString timeText(const QTime& time)
+{
+    static int lastSecond = -1;
+    static QString lastText;
+    const int second = time.isValid() ? time.msecsSinceStartOfDay() / 1000 : -1;
+    if (second != lastSecond || second < 0) {
+        lastText = time.toString(Qt::TextDate);
+        lastSecond = second;
+    }
+    return lastText;
+}
+
+} // namespace
+
 RvHistoryRow::RvHistoryRow(int number, const QString& source, const QString& status,
                            const QString& output, const QTime& time)
 {
+    items.reserve(6);
     items << new QStandardItem(QString::number(number)) << new QStandardItem(source)
           << new QStandardItem(status) << new QStandardItem(output)
-          << new QStandardItem(time.toString(Qt::TextDate))
-          << new QStandardItem(QStringLiteral("ok"));
+          << new QStandardItem(timeText(time)) << new QStandardItem(QStringLiteral("ok"));
 }
 
 RvHistoryRow::~RvHistoryRow()
@@ -46,9 +63,8 @@ bool RvHistoryRow::failed() const
 void RvHistoryRow::appendTo(QStandardItemModel* model)
 {
     Q_ASSERT(!appended);
-    const int row = model->rowCount();
-    for (int column = 0; column < items.size(); ++column)
-        model->setItem(row, column, items[column]);
+    // One inserted row, its cells all there when the model tells its views.
+    model->appendRow(items);
     appended = true;
 }
 
