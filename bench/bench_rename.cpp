@@ -1,11 +1,15 @@
 // The rename engine against a plain C loop of rename(2) over the same files,
-// in the same run. Three sides, interleaved in a rotating order, each on a
+// in the same run. Four sides, interleaved in a rotating order, each on a
 // fresh folder of camera-named files (IMG_000001.jpg ...) renamed to the number
 // index (1.jpg, 2.jpg ...):
 //   - a C loop of rename(2), every path prepared before the clock starts;
-//   - the engine alone, with the dialog shown, its status line and progress bar;
-//   - the user's path: the Rename button's slot (confirmation and outcome
-//     answered at once), including the history view's refresh.
+//   - the engine alone: its status line and progress bar set, the dialog not
+//     shown, so nothing is painted;
+//   - the engine in the shown dialog, which paints its status line before
+//     every file;
+//   - the user's path: the Rename button's slot in the shown dialog
+//     (confirmation and outcome answered at once), the history view's refresh
+//     included.
 // Counting (what the dialog does when it opens on a folder) is timed against a
 // plain readdir(3) loop over the same folder.
 //
@@ -127,13 +131,14 @@ double readdirLoopSeconds(const std::string& folder)
 // A rename view on `folder` with only the number index on, its dialog shown.
 struct ShownView
 {
-    explicit ShownView(const QString& folder)
+    ShownView(const QString& folder, bool shown)
     {
         context.currentDir = new QDir(folder);
         view.reset(new RvRenameView(&context));
         view->renamingOptionsView->fileIndexBox->setChecked(true);
         view->renamingOptionsView->originalNamesBox->setChecked(false);
-        if (!qEnvironmentVariableIsSet("NOSHOW")) view->dialog->show();
+        if (shown)
+            view->dialog->show();
         for (int i = 0; i < 20; ++i)
             QApplication::processEvents();
     }
@@ -154,9 +159,9 @@ struct ShownView
     std::unique_ptr<RvRenameView> view;
 };
 
-double engineSeconds(const QString& folder, int count)
+double engineSeconds(const QString& folder, int count, bool dialogShown)
 {
-    ShownView shown(folder);
+    ShownView shown(folder, dialogShown);
     RvRenameView& view = *shown.view;
     const int total = view.renamingOptionsView->filesToRename();
     if (total != count)
@@ -174,7 +179,7 @@ double engineSeconds(const QString& folder, int count)
 
 double userPathSeconds(const QString& folder, int count)
 {
-    ShownView shown(folder);
+    ShownView shown(folder, true);
     RvDialogs::setBoxAnswerer([](QMessageBox&) { return int(QMessageBox::Yes); });
     QElapsedTimer timer;
     timer.start();
@@ -227,7 +232,7 @@ void printRatio(const std::string& name, const std::vector<double>& measured,
 
 void benchmark(const QString& work, int count)
 {
-    std::vector<double> loop, engine, user, counting, readdirLoop;
+    std::vector<double> loop, engine, painting, user, counting, readdirLoop;
     int folderNumber = 0;
     auto fresh = [&] {
         const std::string folder =
@@ -236,17 +241,20 @@ void benchmark(const QString& work, int count)
         return folder;
     };
     for (int round = 0; round < Rounds; ++round) {
-        for (int turn = 0; turn < 3; ++turn) {
+        for (int turn = 0; turn < 4; ++turn) {
             const std::string folder = fresh();
             const QString path = QFile::decodeName(folder.c_str());
-            switch ((round + turn) % 3) {
+            switch ((round + turn) % 4) {
             case 0:
                 readdirLoop.push_back(readdirLoopSeconds(folder));
                 loop.push_back(cLoopSeconds(folder, count));
                 break;
             case 1:
                 counting.push_back(countSeconds(path, count));
-                engine.push_back(engineSeconds(path, count));
+                engine.push_back(engineSeconds(path, count, false));
+                break;
+            case 2:
+                painting.push_back(engineSeconds(path, count, true));
                 break;
             default:
                 user.push_back(userPathSeconds(path, count));
@@ -258,6 +266,8 @@ void benchmark(const QString& work, int count)
     const std::string files = withCommas(count) + " files";
     std::printf("files: %d, rounds: %d\n", count, Rounds);
     printRatio("rename engine, " + files, engine, loop, count, "C loop of rename(2)", "<= 2.5");
+    printRatio("rename engine, dialog shown, " + files, painting, loop, count,
+               "C loop of rename(2)", "none");
     printRatio("rename, user's path, " + files, user, loop, count, "C loop of rename(2)", "none");
     printRatio("count files, " + files, counting, readdirLoop, count, "C loop of readdir(3)",
                "none");

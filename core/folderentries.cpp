@@ -5,6 +5,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -109,12 +110,27 @@ QStringView RvFolderEntries::suffix(const QString& name)
 
 void RvFolderEntries::sortByType(QVector<RvFolderEntry>& entries)
 {
-    std::sort(entries.begin(), entries.end(), [](const RvFolderEntry& a, const RvFolderEntry& b) {
-        const int bySuffix = suffix(a.name).compare(suffix(b.name), Qt::CaseSensitive);
+    // Each suffix found once, not at every comparison.
+    struct Key
+    {
+        QStringView suffix;
+        const RvFolderEntry* entry;
+    };
+    std::vector<Key> keys;
+    keys.reserve(size_t(entries.size()));
+    for (const RvFolderEntry& entry : qAsConst(entries))
+        keys.push_back({suffix(entry.name), &entry});
+    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+        const int bySuffix = a.suffix.compare(b.suffix, Qt::CaseSensitive);
         if (bySuffix != 0)
             return bySuffix < 0;
-        return a.name.compare(b.name, Qt::CaseSensitive) < 0;
+        return a.entry->name.compare(b.entry->name, Qt::CaseSensitive) < 0;
     });
+    QVector<RvFolderEntry> sorted;
+    sorted.reserve(entries.size());
+    for (const Key& key : keys)
+        sorted.append(*key.entry);
+    entries = std::move(sorted);
 }
 
 QString RvFolderEntries::childPath(const QString& folderPath, const QString& name)

@@ -3,9 +3,12 @@
 #include "core/appcontext.h"
 #include "core/filerecord.h"
 
+#include <QDateTime>
 #include <QIcon>
 #include <QStandardItem>
 #include <QStandardItemModel>
+
+#include <ctime>
 
 namespace {
 
@@ -23,6 +26,21 @@ QString timeText(const QTime& time)
 }
 
 } // namespace
+
+QTime RvHistoryRow::currentTime()
+{
+    // The clock's second is cheap to read; its local time is worked out once a second.
+    static qint64 lastSecond = -1;
+    static QTime lastTime;
+    timespec now;
+    if (::clock_gettime(CLOCK_REALTIME, &now) != 0)
+        return QTime::currentTime();
+    if (now.tv_sec != lastSecond) {
+        lastTime = QDateTime::fromSecsSinceEpoch(now.tv_sec).time();
+        lastSecond = now.tv_sec;
+    }
+    return lastTime;
+}
 
 RvHistoryRow::RvHistoryRow(int number, const QString& source, const QString& status,
                            const QString& output, const QTime& time)
