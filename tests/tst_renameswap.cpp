@@ -161,6 +161,7 @@ private slots:
     void fileSwappedWhileRenaming();
     void subfolderSwappedOverAndOverWhileCounting();
     void subfolderSwappedOverAndOverWhileRenaming();
+    void chosenFolderNamedThroughALink();
     void renameByHandNeverFollowsTheFile();
     void renameByHandInAFolderNamedThroughALink();
 };
@@ -312,6 +313,31 @@ void TestRenameSwap::subfolderSwappedOverAndOverWhileRenaming()
         QVERIFY2(row[StatusColumn] == Renamed || row[StatusColumn] == FolderNotReadable,
                  qPrintable(row.join('|')));
     }
+}
+
+void TestRenameSwap::chosenFolderNamedThroughALink()
+{
+    // A folder the user chose under a link's name is the folder renamed in;
+    // links below it are still never followed.
+    RvRenameFixture fixture({"a.jpg", "Sub/b.jpg"});
+    const QString outside = fixture.temp.path() + "/Outside";
+    rvWriteFile(outside + "/o.jpg", "o");
+    QVERIFY(QFile::link(outside, fixture.path("Sub/out")));
+    const QString linked = fixture.temp.path() + "/Linked";
+    QVERIFY(QFile::link(fixture.path(), linked));
+    fixture.view->parentFolder = linked;
+    fixture.view->updateFolderInfo();
+    QCOMPARE(fixture.view->filesWithSubfolders, 2);
+    indexOnly(fixture.options(), true);
+
+    RvAnswers answers;
+    fixture.view->renameFiles();
+
+    QCOMPARE(columnOf(fixture.rows(), SourceColumn), (QStringList{linked + "/Sub/b.jpg", linked + "/a.jpg"}));
+    QCOMPARE(fixture.names(), QStringList{"1.jpg"});
+    QCOMPARE(fixture.names("Sub"), QStringList{"1.jpg"});
+    QCOMPARE(QDir(outside).entryList(QDir::Files), QStringList{"o.jpg"});
+    QVERIFY(fixture.view->resultFlags & FolderChangedFlag);
 }
 
 void TestRenameSwap::renameByHandNeverFollowsTheFile()
