@@ -79,7 +79,7 @@ QString RvRenameEngine::subfolderPath(const QFileInfo& entry)
 {
     // Not path() + "/" + name: in "/" that gives "//usr", a key under which no
     // listing of "/usr" is cached or selected, so both would go stale.
-    return entry.filePath();
+    return RvFolderEntries::childPath(entry.path(), entry.fileName());
 }
 
 int RvRenameEngine::renameFolder(const RvFolderHandle& folder, const QString& path,

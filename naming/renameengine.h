@@ -6,11 +6,10 @@
 
 class QFileInfo;
 class QLabel;
-class RvFolderHandle;
-struct RvFolderEntry;
 class QProgressBar;
 class QStandardItemModel;
 class RvAppContext;
+class RvFolderHandle;
 class RvRenamingOptionsView;
 
 enum RvRenameResultFlag {
