@@ -7,7 +7,7 @@
 #include "core/dialogs.h"
 #include "core/filerecord.h"
 #include "core/folderrecord.h"
-#include "core/saferename.h"
+#include "core/folderhandle.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,14 +19,6 @@
 #include <QPushButton>
 
 namespace {
-
-// A typed name must stay a name in the file's own folder: a separator would
-// move the file elsewhere, and "", "." and ".." name the folders themselves.
-bool isPlainFileName(const QString& name)
-{
-    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
-        && !name.contains(QLatin1Char('/'));
-}
 
 // The first file record of `records` named `name` (and in `folder`, unless
 // that is null), or null.
@@ -240,8 +232,12 @@ void RvPreviewFile::rename()
     const QString oldPath = folder + QLatin1Char('/') + oldName;
     const QString newPath = folder + QLatin1Char('/') + typedName;
 
-    // Never over anything that exists, a file, a folder or a link alike.
-    if (!isPlainFileName(typedName) || !RvSafeRename::rename(oldPath, newPath)) {
+    // Renamed inside the folder's handle, never over anything that exists, a
+    // file, a folder or a link alike; a link at the old name is renamed itself.
+    // A typed name must stay a name in that folder: a separator would move the
+    // file elsewhere, and "", "." and ".." name the folders themselves.
+    const RvFolderHandle shownFolder = RvFolderHandle::chosen(folder);
+    if (!shownFolder.renameNoReplace(oldName, typedName)) {
         showRenameOutcome(false);
         return;
     }

@@ -21,6 +21,15 @@ RvFolderHandle::RvFolderHandle(const QString& path)
     descriptor = ::open(QFile::encodeName(path).constData(), FolderFlags);
 }
 
+RvFolderHandle RvFolderHandle::chosen(const QString& path)
+{
+    RvFolderHandle folder;
+    if (!path.isEmpty() && !path.contains(QChar(0)))
+        folder.descriptor =
+            ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return folder;
+}
+
 RvFolderHandle::RvFolderHandle(RvFolderHandle&& other) noexcept
     : descriptor(other.descriptor)
 {
@@ -64,6 +73,13 @@ bool RvFolderHandle::contains(const QString& name) const
     return isOpen() && isPlainName(name)
            && ::fstatat(descriptor, QFile::encodeName(name).constData(), &status,
                         AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+bool RvFolderHandle::reaches(const QString& name) const
+{
+    struct stat status;
+    return isOpen() && isPlainName(name)
+           && ::fstatat(descriptor, QFile::encodeName(name).constData(), &status, 0) == 0;
 }
 
 bool RvFolderHandle::renameNoReplace(const QString& from, const QString& to) const

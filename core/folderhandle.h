@@ -12,6 +12,10 @@ public:
     RvFolderHandle() = default;
     // Opens `path`; its last component must be a real folder, not a link.
     explicit RvFolderHandle(const QString& path);
+    // The folder the user named by `path`: a link anywhere in it, the last part
+    // too, is followed once, now, as the user's own choice; whatever is then
+    // reached from the handle is never a link.
+    static RvFolderHandle chosen(const QString& path);
     RvFolderHandle(RvFolderHandle&& other) noexcept;
     RvFolderHandle& operator=(RvFolderHandle&& other) noexcept;
     RvFolderHandle(const RvFolderHandle&) = delete;
@@ -27,6 +31,9 @@ public:
 
     // Something (a file, a folder, a link, even a dangling one) is named `name` here.
     bool contains(const QString& name) const;
+    // Something exists at `name` here, a link counting as its target does (as
+    // QFile::exists sees it); a dangling link does not.
+    bool reaches(const QString& name) const;
 
     // Renames `from` to `to` inside this folder only when nothing is named
     // `to`, atomically; links are renamed, never followed.

@@ -3,17 +3,52 @@
 #include "core/appcontext.h"
 #include "core/filerecord.h"
 
+#include <QDateTime>
 #include <QIcon>
 #include <QStandardItem>
 #include <QStandardItemModel>
 
+#include <ctime>
+
+namespace {
+
+// Engines make thousands of rows a second: the text of a second is made once.
+QString timeText(const QTime& time)
+{
+    static int lastSecond = -1;
+    static QString lastText;
+    const int second = time.isValid() ? time.msecsSinceStartOfDay() / 1000 : -1;
+    if (second != lastSecond || second < 0) {
+        lastText = time.toString(Qt::TextDate);
+        lastSecond = second;
+    }
+    return lastText;
+}
+
+} // namespace
+
+QTime RvHistoryRow::currentTime()
+{
+    // The clock's second is cheap to read; its local time is worked out once a second.
+    static qint64 lastSecond = -1;
+    static QTime lastTime;
+    timespec now;
+    if (::clock_gettime(CLOCK_REALTIME, &now) != 0)
+        return QTime::currentTime();
+    if (now.tv_sec != lastSecond) {
+        lastTime = QDateTime::fromSecsSinceEpoch(now.tv_sec).time();
+        lastSecond = now.tv_sec;
+    }
+    return lastTime;
+}
+
 RvHistoryRow::RvHistoryRow(int number, const QString& source, const QString& status,
                            const QString& output, const QTime& time)
 {
+    items.reserve(6);
     items << new QStandardItem(QString::number(number)) << new QStandardItem(source)
           << new QStandardItem(status) << new QStandardItem(output)
-          << new QStandardItem(time.toString(Qt::TextDate))
-          << new QStandardItem(QStringLiteral("ok"));
+          << new QStandardItem(timeText(time)) << new QStandardItem(QStringLiteral("ok"));
 }
 
 RvHistoryRow::~RvHistoryRow()

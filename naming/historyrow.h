@@ -38,7 +38,7 @@ class RvHistoryRow
 {
 public:
     RvHistoryRow(int number, const QString& source, const QString& status, const QString& output,
-                 const QTime& time = QTime::currentTime());
+                 const QTime& time = RvHistoryRow::currentTime());
     ~RvHistoryRow();
 
     void setSourceIcon(const QIcon& icon);
@@ -49,6 +49,9 @@ public:
 
     // Puts the six items into the next row of `model`; the model owns them then.
     void appendTo(QStandardItemModel* model);
+
+    // The time of day now, as QTime::currentTime() gives it, to the second.
+    static QTime currentTime();
 
     // The icon a copy row shows for a selected record: its thumbnail when ready,
     // the no-thumbnail icon when it has none, else the file icon.

@@ -1,7 +1,8 @@
 #include "naming/renameengine.h"
 
 #include "core/appcontext.h"
-#include "core/saferename.h"
+#include "core/folderentries.h"
+#include "core/folderhandle.h"
 #include "naming/historyrow.h"
 #include "naming/nameparts.h"
 #include "naming/renamingoptionsview.h"
@@ -9,40 +10,16 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
 #include <QStandardItemModel>
-
-#include <cerrno>
-#include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
 QString tr(const char* text)
 {
     return QCoreApplication::translate("RvRenameView", text);
-}
-
-QString fullPath(const QFileInfo& entry)
-{
-    return entry.path() + QLatin1Char('/') + entry.fileName();
-}
-
-bool isDotEntry(const QFileInfo& entry)
-{
-    const QString name = entry.fileName();
-    return name == QLatin1String(".") || name == QLatin1String("..");
-}
-
-// A link to a folder is never followed: one pointing back up would recurse
-// without end, one pointing elsewhere would rename files nobody chose.
-bool isLinkedFolder(const QFileInfo& entry)
-{
-    return entry.isDir() && entry.isSymLink();
 }
 
 } // namespace
@@ -61,27 +38,33 @@ void RvRenameEngine::showProgressIn(QLabel* status, QProgressBar* bar)
 
 void RvRenameEngine::run(const QString& folder, int fileTotal)
 {
-    rootFolder = folder;
     total = fileTotal;
     errors = 0;
     flags = 0;
-    renameFolder(folder, firstParentNames(folder), 0);
+    renamedText = tr(" Renamed ");
+    statusText = tr("Renaming %1 file of %2 files");
+    const RvFolderHandle root = RvFolderHandle::chosen(folder);
+    if (!root.isOpen())
+        return;
+    flags |= FolderChangedFlag;
+    renameFolder(root, folder, firstParentNames(folder), 0);
 }
 
 int RvRenameEngine::countFiles(const QString& path, bool recursive)
 {
     if (path.isEmpty())
         return 0;
+    return countIn(RvFolderHandle::chosen(path), recursive);
+}
+
+int RvRenameEngine::countIn(const RvFolderHandle& folder, bool recursive)
+{
     int count = 0;
-    const QFileInfoList entries =
-        QDir(path).entryInfoList(QDir::NoFilter, QDir::Name | QDir::DirsFirst);
-    for (const QFileInfo& entry : entries) {
-        if (isDotEntry(entry))
-            continue;
-        if (!entry.isDir())
+    for (const RvFolderEntry& entry : RvFolderEntries::list(folder)) {
+        if (entry.kind == RvFolderEntry::File)
             ++count;
-        else if (recursive && !isLinkedFolder(entry))
-            count += countFiles(fullPath(entry), true);
+        else if (recursive && entry.kind == RvFolderEntry::Folder)
+            count += countIn(folder.subfolder(entry.name), true);
     }
     return count;
 }
@@ -96,36 +79,40 @@ QString RvRenameEngine::subfolderPath(const QFileInfo& entry)
 {
     // Not path() + "/" + name: in "/" that gives "//usr", a key under which no
     // listing of "/usr" is cached or selected, so both would go stale.
-    return entry.filePath();
+    return RvFolderEntries::childPath(entry.path(), entry.fileName());
 }
 
-int RvRenameEngine::renameFolder(const QString& path, const QStringList& parentNames, int done)
+int RvRenameEngine::renameFolder(const RvFolderHandle& folder, const QString& path,
+                                 const QStringList& parentNames, int done)
 {
-    const QDir folder(path);
-    if (!folder.exists() || !folder.isReadable())
-        return done;
-    if (folder == QDir(rootFolder))
-        flags |= FolderChangedFlag;
     context->invalidateCacheEntry(path);
 
-    const QString folderName = folder.dirName();
+    const QString folderName = QDir(path).dirName();
+    const QString entryFolder = RvFolderEntries::entryFolder(path);
     const bool hierarchical = options->hierarchicalBox->checkState() == Qt::Checked;
     int fileCount = 0;
-    const QFileInfoList entries = folder.entryInfoList(QDir::NoFilter, QDir::Type);
-    for (const QFileInfo& entry : entries) {
-        if (isDotEntry(entry))
+    // Read once, before anything is renamed: a renamed file is not met again.
+    QVector<RvFolderEntry> entries = RvFolderEntries::list(folder);
+    RvFolderEntries::sortByType(entries);
+    for (const RvFolderEntry& entry : entries) {
+        // A link to a folder is never followed: one pointing back up would recurse
+        // without end, one pointing elsewhere would rename files nobody chose.
+        if (entry.kind == RvFolderEntry::FolderLink)
             continue;
-        if (entry.isDir()) {
-            if (!hierarchical || isLinkedFolder(entry))
+        if (entry.kind == RvFolderEntry::Folder) {
+            if (!hierarchical)
                 continue;
-            const QString subfolder = subfolderPath(entry);
-            if (QDir(subfolder).isReadable())
-                done = renameFolder(subfolder, parentNames + QStringList(entry.fileName()), done);
+            const QString subfolderPath = RvFolderEntries::childPath(path, entry.name);
+            // Not open when it has become a link or anything but a folder meanwhile.
+            const RvFolderHandle subfolder = folder.subfolder(entry.name);
+            if (subfolder.isOpen())
+                done = renameFolder(subfolder, subfolderPath, parentNames + QStringList(entry.name),
+                                    done);
             else
-                writeUnreadableFolderRow(subfolder);
+                writeUnreadableFolderRow(subfolderPath);
             continue;
         }
-        renameFile(entry, fileCount + 1, folderName, parentNames, done);
+        renameFile(folder, entryFolder, entry.name, fileCount + 1, folderName, parentNames, done);
         ++fileCount;
         ++done;
         if (progressBar)
@@ -134,49 +121,57 @@ int RvRenameEngine::renameFolder(const QString& path, const QStringList& parentN
     return done;
 }
 
-void RvRenameEngine::renameFile(const QFileInfo& entry, int index, const QString& folderName,
+void RvRenameEngine::showStatus(int done)
+{
+    if (!statusLabel)
+        return;
+    statusLabel->setText(statusText.arg(QString::number(done), QString::number(total)));
+    statusLabel->repaint();
+}
+
+void RvRenameEngine::renameFile(const RvFolderHandle& folder, const QString& entryFolder,
+                                const QString& name, int index, const QString& folderName,
                                 const QStringList& parentNames, int done)
 {
+    const QString oldPath = entryFolder + QLatin1Char('/') + name;
+    // The file's date is read through its path; it is renamed through the handle alone.
     const RvNewName newName =
-        options->nameParts().renamingName(entry, index, folderName, parentNames);
-    if (statusLabel) {
-        statusLabel->setText(tr("Renaming %1 file of %2 files").arg(done).arg(total));
-        statusLabel->repaint();
-    }
-    const QString oldPath = fullPath(entry);
+        options->nameParts().renamingName(QFileInfo(oldPath), index, folderName, parentNames);
+    showStatus(done);
     const QString newFileName = newName.fileName();
-    const QString newPath = entry.path() + QLatin1Char('/') + newFileName;
+    const QString newPath = entryFolder + QLatin1Char('/') + newFileName;
     const bool selected = context->isPathSelected(oldPath);
     if (selected)
         flags |= SelectionChangedFlag;
 
-    RvHistoryRow row(history->rowCount() + 1, oldPath, tr(" Renamed "), newPath);
+    RvHistoryRow row(history->rowCount() + 1, oldPath, renamedText, newPath);
     if (newPath == oldPath)
         row.setFailed(tr(" Error. File has the same name. "));
     // A "/" from the note would move the file into another folder.
     else if (newFileName.contains(QLatin1Char('/')))
         row.setFailed(tr(" Error. Check file permissions. "));
-    else if (QFile::exists(newPath))
-        row.setFailed(tr(" Error. File with the new name already exists. "));
-    else if (!RvSafeRename::rename(oldPath, newPath))
-        row.setFailed(tr(" Error. Check file permissions. "));
+    // Never over anything: a target that exists, or appears meanwhile, makes
+    // the rename fail, and only then is it told apart from other failures.
+    else if (!folder.renameNoReplace(name, newFileName))
+        row.setFailed(folder.reaches(newFileName)
+                          ? tr(" Error. File with the new name already exists. ")
+                          : tr(" Error. Check file permissions. "));
 
     if (row.failed())
         ++errors;
     else if (selected)
-        moveSelection(entry, oldPath, newPath, newFileName);
+        moveSelection(entryFolder, name, oldPath, newPath, newFileName);
     row.appendTo(history);
 }
 
-void RvRenameEngine::moveSelection(const QFileInfo& entry, const QString& oldPath,
-                                   const QString& newPath, const QString& newFileName)
+void RvRenameEngine::moveSelection(const QString& entryFolder, const QString& name,
+                                   const QString& oldPath, const QString& newPath,
+                                   const QString& newFileName)
 {
     context->markUnselected(oldPath);
     context->markSelected(newPath);
-    const QString folder = entry.path();
-    const QString name = entry.fileName();
     for (RvFileRecord& record : context->selectedFiles) {
-        if ((record.kind & FileEntry) && record.folder == folder && record.name == name) {
+        if ((record.kind & FileEntry) && record.folder == entryFolder && record.name == name) {
             record.name = newFileName;
             record.newName = newFileName;
             return;

@@ -9,6 +9,7 @@ class QLabel;
 class QProgressBar;
 class QStandardItemModel;
 class RvAppContext;
+class RvFolderHandle;
 class RvRenamingOptionsView;
 
 enum RvRenameResultFlag {
@@ -21,6 +22,11 @@ enum RvRenameResultFlag {
 // selection of renamed files, drops the cached listing of every folder it
 // passes, and logs one history row per file. Works without the dialog: the
 // status line and the progress bar are optional.
+//
+// The chosen folder is opened once; every subfolder is entered from its
+// parent's handle and every file renamed relative to its folder's handle, so a
+// folder or file swapped for a link meanwhile is never followed and nothing
+// outside the chosen folder is touched.
 class RvRenameEngine
 {
 public:
@@ -45,20 +51,26 @@ public:
     static QStringList firstParentNames(const QString& folder);
 
 private:
-    int renameFolder(const QString& path, const QStringList& parentNames, int done);
-    void renameFile(const QFileInfo& entry, int index, const QString& folderName,
+    static int countIn(const RvFolderHandle& folder, bool recursive);
+    int renameFolder(const RvFolderHandle& folder, const QString& path,
+                     const QStringList& parentNames, int done);
+    void renameFile(const RvFolderHandle& folder, const QString& entryFolder,
+                    const QString& name, int index, const QString& folderName,
                     const QStringList& parentNames, int done);
-    void moveSelection(const QFileInfo& entry, const QString& oldPath, const QString& newPath,
-                       const QString& newFileName);
+    void moveSelection(const QString& entryFolder, const QString& name, const QString& oldPath,
+                       const QString& newPath, const QString& newFileName);
     void writeUnreadableFolderRow(const QString& path);
+    void showStatus(int done);
 
     RvAppContext* context;
     const RvRenamingOptionsView* options;
     QStandardItemModel* history;
     QLabel* statusLabel = nullptr;
     QProgressBar* progressBar = nullptr;
-    QString rootFolder;
     int total = 0;
+    // Texts every file of a run needs, looked up once.
+    QString renamedText;
+    QString statusText;
     int errors = 0;
     int flags = 0;
 };

@@ -1,4 +1,6 @@
 #include "naming/historyrow.h"
+#include "core/folderentries.h"
+#include "core/folderhandle.h"
 #include "core/saferename.h"
 #include "naming/renameengine.h"
 #include "naming/renameview.h"
@@ -20,6 +22,12 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -77,6 +85,72 @@ private:
     QProgressBar* bar;
 };
 
+// A folder with every kind of entry a listing must sort or leave out: names
+// that sort by suffix in surprising ways, hidden names, names that are not
+// UTF-8, links of every kind, a pipe and a socket.
+QString makeTrickyFolder(const QTemporaryDir& temp)
+{
+    const QString folder = temp.path() + QStringLiteral("/Tricky");
+    for (const char* name :
+         {"b.gif", "a.jpg", "c.JPG", "Readme", "a.", "a..b", "x.tar.gz", "UPPER.Jpg", "Zulu.jpg",
+          "\xc3\xbc" "ber.jpg", "\xe5\x86\x99\xe7\x9c\x9f.png", "\xf0\x9f\x98\x80.jpg",
+          "\xef\xa3\xbf.jpg", "\xce\xa9" "mega", "with space.txt", "-dash", ".hidden",
+          "Sub/inner.jpg", "Dir.d/inner.jpg", ".hiddendir/inner.jpg"})
+        rvWriteFile(folder + QLatin1Char('/') + QFile::decodeName(name), "x");
+    for (const char* raw : {"bad\xff.jpg", "caf\xe9.jpg", "Latin \xe9t\xe9"}) {
+        const QByteArray path = QFile::encodeName(folder) + "/" + raw;
+        if (QByteArray(raw).startsWith("Latin"))
+            ::mkdir(path.constData(), 0755);
+        else
+            ::close(::open(path.constData(), O_WRONLY | O_CREAT, 0644));
+    }
+    const QByteArray native = QFile::encodeName(folder);
+    ::mkfifo(native + "/pipe", 0644);
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    const QByteArray sockPath = native + "/sock";
+    if (sockPath.size() < int(sizeof address.sun_path)) {
+        qstrcpy(address.sun_path, sockPath.constData());
+        ::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    }
+    ::close(sock);
+    const QList<QPair<const char*, const char*>> links{
+        {"a.jpg", "tofile.lnk"}, {"Sub", "todir"},     {"nowhere", "dangling.jpg"},
+        {"loop", "loop"},        {"pipe", "topipe"},   {"Sub", ".hiddenlink"},
+        {"/", "toroot.d"}};
+    for (const auto& link : links)
+        ::symlink(link.first, (native + "/" + link.second).constData());
+    return folder;
+}
+
+// Name and kind of every entry as QDir's default listing shows them, in QDir::Type order.
+QStringList qdirListing(const QString& folder)
+{
+    QStringList seen;
+    for (const QFileInfo& entry : QDir(folder).entryInfoList(QDir::NoFilter, QDir::Type)) {
+        if (entry.fileName() == "." || entry.fileName() == "..")
+            continue;
+        const char* kind = !entry.isDir() ? "file" : entry.isSymLink() ? "folder link" : "folder";
+        seen << entry.fileName() + " (" + kind + ")";
+    }
+    return seen;
+}
+
+QStringList handleListing(const QString& folder)
+{
+    QVector<RvFolderEntry> entries = RvFolderEntries::list(RvFolderHandle::chosen(folder));
+    RvFolderEntries::sortByType(entries);
+    QStringList seen;
+    for (const RvFolderEntry& entry : entries) {
+        const char* kind = entry.kind == RvFolderEntry::File     ? "file"
+                           : entry.kind == RvFolderEntry::Folder ? "folder"
+                                                                 : "folder link";
+        seen << entry.name + " (" + kind + ")";
+    }
+    return seen;
+}
+
 } // namespace
 
 class TestRenameEngine : public QObject
@@ -100,6 +174,9 @@ private slots:
     void resultFlagsAccumulate();
     void folderLinksAreNeverFollowed();
     void renameNeverReplacesAnExistingFile();
+    void handleListingIsQDirListing_data();
+    void handleListingIsQDirListing();
+    void trickyFolderInTypeOrder();
 };
 
 void TestRenameEngine::foldersAreProcessedInTypeOrder_data()
@@ -490,6 +567,79 @@ void TestRenameEngine::renameNeverReplacesAnExistingFile()
                                                     fixture.path(QString::fromUtf8("c\0.jpg", 6))));
     QVERIFY(RvSafeRename::rename(fixture.path("a.jpg"), fixture.path("c.jpg")));
     QCOMPARE(fixture.names(), (QStringList{"b.jpg", "c.jpg"}));
+}
+
+void TestRenameEngine::handleListingIsQDirListing_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<bool>("relative");
+    QTest::newRow("tricky folder") << "Tricky" << false;
+    QTest::newRow("with a trailing slash") << "Tricky/" << false;
+    QTest::newRow("with two trailing slashes") << "Tricky//" << false;
+    QTest::newRow("relative") << "Tricky" << true;
+    QTest::newRow("the root folder") << "/" << false;
+}
+
+// Same entries, kinds and order as QDir, and the same paths for them.
+void TestRenameEngine::handleListingIsQDirListing()
+{
+    QFETCH(QString, folder);
+    QFETCH(bool, relative);
+    QTemporaryDir temp;
+    makeTrickyFolder(temp);
+    const QString before = QDir::currentPath();
+    QString path = folder;
+    if (relative)
+        QVERIFY(QDir::setCurrent(temp.path()));
+    else if (folder != "/")
+        path = temp.path() + "/" + folder;
+
+    const QStringList expected = qdirListing(path);
+    const QStringList seen = handleListing(path);
+    QVERIFY(!expected.isEmpty());
+    QCOMPARE(seen, expected);
+    for (const QFileInfo& entry : QDir(path).entryInfoList(QDir::NoFilter, QDir::Type)) {
+        QCOMPARE(RvFolderEntries::childPath(path, entry.fileName()), entry.filePath());
+        QCOMPARE(RvFolderEntries::entryFolder(path), entry.path());
+        QCOMPARE(RvFolderEntries::suffix(entry.fileName()).toString(), entry.suffix());
+    }
+    QVERIFY(QDir::setCurrent(before));
+}
+
+void TestRenameEngine::trickyFolderInTypeOrder()
+{
+    QTemporaryDir temp;
+    const QString folder = makeTrickyFolder(temp);
+    // Suffixes first, by UTF-16 code unit: "" < "JPG" < "Jpg" < "b" < "d" < "gif" ...,
+    // and within a suffix the names; the surrogates of U+1F600 come before U+F8FF.
+    // Hidden names, names that are not UTF-8, the pipe, the socket and the
+    // dangling and looping links are not listed; a link to a file is a file.
+    QCOMPARE(handleListing(folder),
+             (QStringList{"-dash (file)", "Readme (file)", "Sub (folder)", "a. (file)",
+                          "todir (folder link)", "topipe (file)",
+                          "\u03a9mega (file)", "c.JPG (file)", "UPPER.Jpg (file)", "a..b (file)",
+                          "Dir.d (folder)", "toroot.d (folder link)", "b.gif (file)",
+                          "x.tar.gz (file)", "Zulu.jpg (file)", "a.jpg (file)",
+                          "\u00fcber.jpg (file)", "\U0001F600.jpg (file)", "\uf8ff.jpg (file)",
+                          "tofile.lnk (file)", "\u5199\u771f.png (file)", "with space.txt (file)"}));
+
+    // A run renames the files in that order, one row each, under the paths QDir gives them.
+    RvRenameFixture fixture;
+    fixture.view->parentFolder = folder;
+    fixture.view->updateFolderInfo();
+    QCOMPARE(fixture.view->filesInFolder, 18);
+    QStringList expected;
+    for (const QFileInfo& entry : QDir(folder).entryInfoList(QDir::NoFilter, QDir::Type))
+        if (!entry.isDir())
+            expected << entry.path() + "/" + entry.fileName();
+    indexOnly(fixture.options());
+    RvAnswers answers;
+    fixture.view->renameFiles();
+    QStringList sources;
+    for (const QStringList& row : fixture.rows())
+        sources << row[SourceColumn];
+    QCOMPARE(sources, expected);
+    QCOMPARE(answers.boxes.last().text, NoError);
 }
 
 QTEST_MAIN(TestRenameEngine)

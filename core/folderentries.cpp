@@ -1,0 +1,145 @@
+#include "core/folderentries.h"
+
+#include "core/folderhandle.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The folder's path as QDir keeps it: without one trailing "/", except for "/".
+QString dirPath(const QString& folderPath)
+{
+    if (folderPath.size() > 1 && folderPath.endsWith(QLatin1Char('/')))
+        return folderPath.chopped(1);
+    return folderPath;
+}
+
+QString childPrefix(const QString& folderPath)
+{
+    const QString path = dirPath(folderPath);
+    return path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
+}
+
+// What QDir's default filter makes of one directory entry: the type the
+// directory itself records when it has one, else a look without following;
+// a link counts only when its target exists, as a folder when it is one.
+bool classify(int folder, const dirent& entry, RvFolderEntry::Kind& kind)
+{
+    struct stat status;
+    unsigned char type = entry.d_type;
+    if (type == DT_UNKNOWN) {
+        if (::fstatat(folder, entry.d_name, &status, AT_SYMLINK_NOFOLLOW) != 0)
+            return false;
+        type = S_ISLNK(status.st_mode) ? DT_LNK
+               : S_ISDIR(status.st_mode) ? DT_DIR
+               : S_ISREG(status.st_mode) ? DT_REG
+                                         : DT_UNKNOWN;
+    }
+    switch (type) {
+    case DT_REG:
+        kind = RvFolderEntry::File;
+        return true;
+    case DT_DIR:
+        kind = RvFolderEntry::Folder;
+        return true;
+    case DT_LNK:
+        // Only looked at, to list it as QDir does; it is never entered.
+        if (::fstatat(folder, entry.d_name, &status, 0) != 0)
+            return false;
+        kind = S_ISDIR(status.st_mode) ? RvFolderEntry::FolderLink : RvFolderEntry::File;
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Qt leaves out names that are not UTF-8: no QString could name them again.
+bool isUtf8(const char* name, QString& decoded)
+{
+    decoded = QFile::decodeName(name);
+    for (const char* c = name; *c; ++c) {
+        if (static_cast<unsigned char>(*c) >= 0x80)
+            return QFile::encodeName(decoded) == name;
+    }
+    return true;
+}
+
+} // namespace
+
+QVector<RvFolderEntry> RvFolderEntries::list(const RvFolderHandle& folder)
+{
+    QVector<RvFolderEntry> entries;
+    if (!folder.isOpen())
+        return entries;
+    // The stream takes a handle of its own; it shares the position, so it starts over.
+    const int reading = ::fcntl(folder.handle(), F_DUPFD_CLOEXEC, 0);
+    if (reading < 0)
+        return entries;
+    DIR* stream = ::fdopendir(reading);
+    if (!stream) {
+        ::close(reading);
+        return entries;
+    }
+    ::rewinddir(stream);
+    while (const dirent* entry = ::readdir(stream)) {
+        // Hidden names, "." and ".." among them.
+        if (entry->d_name[0] == '.')
+            continue;
+        QString name;
+        RvFolderEntry::Kind kind;
+        if (isUtf8(entry->d_name, name) && classify(folder.handle(), *entry, kind))
+            entries.append({name, kind});
+    }
+    ::closedir(stream);
+    return entries;
+}
+
+QStringView RvFolderEntries::suffix(const QString& name)
+{
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QStringView() : QStringView(name).mid(dot + 1);
+}
+
+void RvFolderEntries::sortByType(QVector<RvFolderEntry>& entries)
+{
+    // Each suffix found once, not at every comparison.
+    struct Key
+    {
+        QStringView suffix;
+        const RvFolderEntry* entry;
+    };
+    std::vector<Key> keys;
+    keys.reserve(size_t(entries.size()));
+    for (const RvFolderEntry& entry : qAsConst(entries))
+        keys.push_back({suffix(entry.name), &entry});
+    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+        const int bySuffix = a.suffix.compare(b.suffix, Qt::CaseSensitive);
+        if (bySuffix != 0)
+            return bySuffix < 0;
+        return a.entry->name.compare(b.entry->name, Qt::CaseSensitive) < 0;
+    });
+    QVector<RvFolderEntry> sorted;
+    sorted.reserve(entries.size());
+    for (const Key& key : keys)
+        sorted.append(*key.entry);
+    entries = std::move(sorted);
+}
+
+QString RvFolderEntries::childPath(const QString& folderPath, const QString& name)
+{
+    return childPrefix(folderPath) + name;
+}
+
+QString RvFolderEntries::entryFolder(const QString& folderPath)
+{
+    const QString prefix = childPrefix(folderPath);
+    return prefix.size() > 1 ? prefix.chopped(1) : prefix;
+}
