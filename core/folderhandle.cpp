@@ -84,3 +84,48 @@ bool RvFolderHandle::renameNoReplace(const QString& from, const QString& to) con
     ::unlinkat(descriptor, target.constData(), 0);
     return false;
 }
+
+int RvFolderHandle::createFile(const QString& name) const
+{
+    if (!isOpen() || !isPlainName(name)) {
+        errno = EINVAL;
+        return -1;
+    }
+    return ::openat(descriptor, QFile::encodeName(name).constData(),
+                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+}
+
+int RvFolderHandle::createUnnamedFile() const
+{
+    if (!isOpen()) {
+        errno = EINVAL;
+        return -1;
+    }
+    return ::openat(descriptor, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+}
+
+bool RvFolderHandle::publish(int file, const QString& name) const
+{
+    if (!isOpen() || file < 0 || !isPlainName(name)) {
+        errno = EINVAL;
+        return false;
+    }
+    const QByteArray target = QFile::encodeName(name);
+    // Through /proc any user may link an open file; AT_EMPTY_PATH needs a
+    // capability on older kernels, so it only serves where /proc is missing.
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(file);
+    if (::linkat(AT_FDCWD, self.constData(), descriptor, target.constData(), AT_SYMLINK_FOLLOW) == 0)
+        return true;
+    const int error = errno;
+    if (error != ENOENT || ::access("/proc/self/fd", F_OK) == 0) {
+        errno = error;
+        return false;
+    }
+    return ::linkat(file, "", descriptor, target.constData(), AT_EMPTY_PATH) == 0;
+}
+
+bool RvFolderHandle::removeFile(const QString& name) const
+{
+    return isOpen() && isPlainName(name)
+           && ::unlinkat(descriptor, QFile::encodeName(name).constData(), 0) == 0;
+}

@@ -1,0 +1,134 @@
+#include "naming/pendingcopy.h"
+
+#include "core/folderhandle.h"
+
+#include <QByteArray>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr qint64 Chunk = 1 << 20;
+
+} // namespace
+
+RvPendingCopy::RvPendingCopy(const RvFolderHandle& folder, bool unnamed)
+    : folder(folder)
+{
+    if (unnamed) {
+        descriptor = folder.createUnnamedFile();
+        if (descriptor >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL))
+            return;
+    }
+    unnamedSupported = false;
+    for (int attempt = 0; attempt < 16 && descriptor < 0; ++attempt) {
+        hiddenName = QStringLiteral(".quorvix-")
+                     + QString::number(QRandomGenerator::global()->generate64(), 36)
+                     + QStringLiteral(".part");
+        descriptor = folder.createFile(hiddenName);
+        if (descriptor < 0 && errno != EEXIST)
+            break;
+    }
+}
+
+RvPendingCopy::~RvPendingCopy()
+{
+    discard();
+}
+
+void RvPendingCopy::discard()
+{
+    if (descriptor >= 0)
+        ::close(descriptor);
+    descriptor = -1;
+    if (!published && !hiddenName.isEmpty())
+        folder.removeFile(hiddenName);
+}
+
+bool RvPendingCopy::write(const char* data, qint64 size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(descriptor, data, size_t(qMin(size, Chunk)));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        startWriteBack(written);
+        data += written;
+        size -= written;
+    }
+    return true;
+}
+
+bool RvPendingCopy::copyFrom(int source)
+{
+    // In the kernel where it can; what it does not take (another file system,
+    // a file that reads as empty this way) goes through a buffer.
+    for (;;) {
+        const ssize_t copied = ::copy_file_range(source, nullptr, descriptor, nullptr, Chunk, 0);
+        if (copied > 0) {
+            startWriteBack(copied);
+            continue;
+        }
+        if (copied == 0)
+            break;
+        if (errno == EINTR)
+            continue;
+        if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)
+            break;
+        return false;
+    }
+    QByteArray buffer(Chunk, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t got = ::read(source, buffer.data(), size_t(buffer.size()));
+        if (got == 0)
+            return true;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (!write(buffer.constData(), got))
+            return false;
+    }
+}
+
+bool RvPendingCopy::setPermissions(mode_t mode)
+{
+    return ::fchmod(descriptor, mode) == 0;
+}
+
+void RvPendingCopy::startWriteBack(qint64 length)
+{
+    ::sync_file_range(descriptor, writtenBytes, length, SYNC_FILE_RANGE_WRITE);
+    writtenBytes += length;
+}
+
+bool RvPendingCopy::flush()
+{
+    flushed = isOpen() && ::fdatasync(descriptor) == 0;
+    // A hidden file is closed before it is named: a failing close (a full
+    // disk on a network file system) must still keep it from being named.
+    if (flushed && !isUnnamed()) {
+        flushed = ::close(descriptor) == 0;
+        descriptor = -1;
+    }
+    return flushed;
+}
+
+bool RvPendingCopy::publish(const QString& name)
+{
+    if (!flushed || published) {
+        errno = EINVAL;
+        return false;
+    }
+    published = isUnnamed() ? folder.publish(descriptor, name) : folder.renameNoReplace(hiddenName, name);
+    if (published)
+        discard();
+    return published;
+}
