@@ -35,7 +35,10 @@ bool publishAt(const QString& target, const std::function<bool(RvPendingCopy&)>&
     const QFileInfo info(target);
     const RvFolderHandle folder(info.path());
     RvPendingCopy copy(folder, RvCopyEngine::settings().unnamedFiles);
-    return copy.isOpen() && fill(copy) && copy.flush() && copy.publish(info.fileName());
+    if (!copy.isOpen() || !fill(copy))
+        return false;
+    RvPendingCopy::flushTogether(folder, {&copy});
+    return copy.isFlushed() && copy.publish(info.fileName());
 }
 
 } // namespace
@@ -205,8 +208,13 @@ private:
     // One flush for the whole group, then each file is named and reported in order.
     void finishGroup()
     {
+        std::vector<RvPendingCopy*> copies;
+        for (Item& item : group)
+            if (item.copy)
+                copies.push_back(item.copy.get());
+        RvPendingCopy::flushTogether(engine.folder, copies);
         for (Item& item : group) {
-            if (item.copy && !item.copy->flush()) {
+            if (item.copy && !item.copy->isFlushed()) {
                 item.copy.reset();
                 item.outcome = failure;
             }

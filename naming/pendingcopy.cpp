@@ -5,9 +5,11 @@
 #include <QByteArray>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 namespace {
@@ -109,16 +111,55 @@ void RvPendingCopy::startWriteBack(qint64 length)
     writtenBytes += length;
 }
 
-bool RvPendingCopy::flush()
+void RvPendingCopy::flushTogether(const RvFolderHandle& folder, const std::vector<RvPendingCopy*>& copies)
 {
-    flushed = isOpen() && ::fdatasync(descriptor) == 0;
+    // One flush of a file costs a full journal commit and a flush of the disk's
+    // cache, each time. Where the file system's own flush is known to bring
+    // every file to disk, the files' data is waited for one by one (which
+    // says which file failed) and then made durable with one flush for all.
+    // Elsewhere (network and user-space file systems) each file is flushed.
+    static const std::vector<unsigned long> wholeFlushKinds{
+        0xEF53,     // ext2, ext3, ext4
+        0x58465342, // xfs
+        0x9123683E, // btrfs
+        0xF2F52010, // f2fs
+        0x01021994, // tmpfs
+    };
+    struct statfs kind;
+    bool together = copies.size() > 1 && ::fstatfs(folder.handle(), &kind) == 0
+                    && std::find(wholeFlushKinds.begin(), wholeFlushKinds.end(),
+                                 (unsigned long)kind.f_type) != wholeFlushKinds.end();
+    if (together) {
+        std::vector<bool> written;
+        for (RvPendingCopy* copy : copies)
+            written.push_back(copy->isOpen()
+                              && ::sync_file_range(copy->descriptor, 0, 0,
+                                                   SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE
+                                                       | SYNC_FILE_RANGE_WAIT_AFTER)
+                                     == 0);
+        // A failure of the whole flush does not say which file it hit: each
+        // is then asked on its own.
+        together = ::syncfs(folder.handle()) == 0;
+        if (together) {
+            for (size_t i = 0; i < copies.size(); ++i)
+                copies[i]->finishFlush(written[i]);
+        }
+    }
+    if (!together) {
+        for (RvPendingCopy* copy : copies)
+            copy->finishFlush(copy->isOpen() && ::fdatasync(copy->descriptor) == 0);
+    }
+}
+
+void RvPendingCopy::finishFlush(bool onDisk)
+{
+    flushed = onDisk;
     // A hidden file is closed before it is named: a failing close (a full
     // disk on a network file system) must still keep it from being named.
     if (flushed && !isUnnamed()) {
         flushed = ::close(descriptor) == 0;
         descriptor = -1;
     }
-    return flushed;
 }
 
 bool RvPendingCopy::publish(const QString& name)

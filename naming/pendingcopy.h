@@ -4,6 +4,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <vector>
+
 #include <sys/types.h>
 
 class RvFolderHandle;
@@ -34,8 +36,10 @@ public:
     // Everything that is left to read from the open file `source`.
     bool copyFrom(int source);
     bool setPermissions(mode_t mode);
-    // Brings the bytes to disk; the file can be named only afterwards.
-    bool flush();
+    // Brings the bytes of all `copies` (in `folder`) to disk together; only
+    // the copies for which that worked can be named afterwards.
+    static void flushTogether(const RvFolderHandle& folder, const std::vector<RvPendingCopy*>& copies);
+    bool isFlushed() const { return flushed; }
     // Names the flushed file `name` unless something holds that name already
     // (false with errno EEXIST, and the copy stays pending for another name).
     bool publish(const QString& name);
@@ -45,6 +49,8 @@ private:
     // while the rest is written and flush() has less to wait for.
     void startWriteBack(qint64 length);
     void discard();
+    // Whether the file's bytes reached the disk; a hidden file is closed then.
+    void finishFlush(bool onDisk);
 
     const RvFolderHandle& folder;
     QString hiddenName;

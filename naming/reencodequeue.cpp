@@ -4,17 +4,29 @@
 #include <QImageReader>
 #include <QMutexLocker>
 
+#include <malloc.h>
 #include <unistd.h>
 
 RvReencodeQueue::RvReencodeQueue(int workers, qint64 memoryBudget)
     : memoryBudget(memoryBudget)
 {
     pool.setMaxThreadCount(qMax(1, workers));
+    // A photo's pixels (48 MB for 12 megapixels) are more than the allocator
+    // maps afresh for every request by default, and every page of a fresh
+    // mapping is faulted in and cleared again: on many cores at once that
+    // took as long as the decoding itself. While pictures are re-encoded, a
+    // worker's freed buffer is kept for its next photo instead.
+    ::mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    ::mallopt(M_TRIM_THRESHOLD, 512 << 20);
 }
 
 RvReencodeQueue::~RvReencodeQueue()
 {
     pool.waitForDone();
+    // What the allocator settles on after large blocks, and the kept memory back to the system.
+    ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    ::mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    ::malloc_trim(0);
 }
 
 bool RvReencodeQueue::hasRoomFor(qint64 cost) const
