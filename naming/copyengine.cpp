@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,6 +56,12 @@ public:
         : engine(engine), records(records), done(done), unnamed(settings().unnamedFiles),
           failure(engine.reduceQuality ? SaveFailed : CopyFailed)
     {
+        // Every copy of a group stays open until it is named: well within
+        // what the process may open, whatever its limit.
+        struct rlimit files;
+        groupFiles = qMax(1, settings().groupFiles);
+        if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY)
+            groupFiles = int(qBound<qint64>(1, qint64(files.rlim_cur / 4), qint64(groupFiles)));
         const int workers = settings().workers > 0 ? settings().workers : QThread::idealThreadCount();
         if (engine.reduceQuality) {
             lookahead = 2 * qMax(1, workers);
@@ -84,7 +91,7 @@ public:
             write(item);
             groupBytes += item.copy ? item.copy->size() : 0;
             group.push_back(std::move(item));
-            if (int(group.size()) >= settings().groupFiles || groupBytes >= settings().groupBytes)
+            if (int(group.size()) >= groupFiles || groupBytes >= settings().groupBytes)
                 finishGroup();
         }
         finishGroup();
@@ -259,6 +266,7 @@ private:
     const Done& done;
     bool unnamed;
     const Outcome failure;
+    int groupFiles = 1;
     int lookahead = 1;
     std::deque<Item> ahead;
     std::vector<Item> group;
@@ -283,16 +291,6 @@ RvCopyEngine::RvCopyEngine(const RvNameParts& parts, const QDir& destination, bo
 }
 
 bool RvCopyEngine::isUsable() const
-{
-    return isUsable(folder);
-}
-
-bool RvCopyEngine::isUsableDestination(const QDir* destination)
-{
-    return destination && isUsable(RvFolderHandle(destination->path()));
-}
-
-bool RvCopyEngine::isUsable(const RvFolderHandle& folder)
 {
     if (!folder.isOpen())
         return false;

@@ -73,7 +73,6 @@ public:
     // created and removed. The probe is created exclusively, under "file.test"
     // or another free name, so an existing file is never opened, emptied or removed.
     bool isUsable() const;
-    static bool isUsableDestination(const QDir* destination);
 
     // Copies the FileEntry records of `records` in order; the others are
     // passed over. `done` hears of each file only once it is named, so a file
@@ -91,8 +90,6 @@ public:
 
 private:
     class Run;
-
-    static bool isUsable(const RvFolderHandle& folder);
 
     RvNameParts parts;
     QString delimiter;

@@ -28,6 +28,7 @@
 
 #include <functional>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -152,6 +153,7 @@ private slots:
     void nameTakenWhilePending();
     void destinationSwappedDuringTheRun_data();
     void destinationSwappedDuringTheRun();
+    void fewOpenFilesAllowed();
     void sameResultsWithOneWorkerAndMany_data();
     void sameResultsWithOneWorkerAndMany();
 
@@ -765,6 +767,30 @@ void TestCopyEngine::copyMixedSelection(bool reduce, MixedRun& run)
         run.rows << cells;
     }
     run.files = rvTakeManifest(destination);
+}
+
+void TestCopyEngine::fewOpenFilesAllowed()
+{
+    // A group's copies stay open until they are named; a low limit on open
+    // files makes the groups smaller, never the copies fail.
+    const EngineFolders folders;
+    QStringList sources;
+    for (int i = 0; i < 120; ++i) {
+        sources << folders.root.filePath(QStringLiteral("in/%1.txt").arg(i));
+        rvWriteFile(sources.last(), QByteArray::number(i));
+    }
+    struct rlimit before;
+    QCOMPARE(::getrlimit(RLIMIT_NOFILE, &before), 0);
+    struct rlimit low = before;
+    low.rlim_cur = QDir("/proc/self/fd").entryList(QDir::Files | QDir::System).size() + 40;
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    const QList<RvCopyEngine::Result> results = copyWithEngine(sources, folders.destination);
+    ::setrlimit(RLIMIT_NOFILE, &before);
+
+    QCOMPARE(results.size(), 120);
+    for (const RvCopyEngine::Result& result : results)
+        QCOMPARE(result.outcome, RvCopyEngine::Saved);
+    QCOMPARE(RvCopyFixture::entries(folders.destination).size(), 120);
 }
 
 void TestCopyEngine::sameResultsWithOneWorkerAndMany_data()
