@@ -5,6 +5,7 @@
 #include "naming/pendingcopy.h"
 #include "naming/reencodequeue.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -58,8 +59,10 @@ public:
     {
         // Every copy of a group stays open until it is named: well within
         // what the process may open, whatever its limit.
+        // Where each file needs a flush of its own anyway, each is named as
+        // soon as it is written.
         struct rlimit files;
-        groupFiles = qMax(1, settings().groupFiles);
+        groupFiles = RvPendingCopy::flushesTogether(engine.folder) ? qMax(1, settings().groupFiles) : 1;
         if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY)
             groupFiles = int(qBound<qint64>(1, qint64(files.rlim_cur / 4), qint64(groupFiles)));
         const int workers = settings().workers > 0 ? settings().workers : QThread::idealThreadCount();
@@ -90,8 +93,11 @@ public:
             }
             write(item);
             groupBytes += item.copy ? item.copy->size() : 0;
+            if (group.empty())
+                groupStarted.start();
             group.push_back(std::move(item));
-            if (int(group.size()) >= groupFiles || groupBytes >= settings().groupBytes)
+            if (int(group.size()) >= groupFiles || groupBytes >= settings().groupBytes
+                || groupStarted.hasExpired(settings().groupMilliseconds))
                 finishGroup();
         }
         finishGroup();
@@ -271,6 +277,7 @@ private:
     std::deque<Item> ahead;
     std::vector<Item> group;
     qint64 groupBytes = 0;
+    QElapsedTimer groupStarted;
     int nextRecord = 0;
     int counter = 0;
     // Last, so that its workers are done before anything they read goes.

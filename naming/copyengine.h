@@ -52,9 +52,12 @@ public:
         int workers = 0;
         // Unnamed files where the file system has them; hidden files otherwise.
         bool unnamedFiles = true;
-        // The files written before one flush brings them all to disk.
+        // The files written before one flush brings them all to disk: a
+        // group ends at so many files, so many bytes, or so long after its
+        // first file, whichever comes first.
         int groupFiles = 256;
-        qint64 groupBytes = qint64(64) << 20;
+        qint64 groupBytes = qint64(256) << 20;
+        int groupMilliseconds = 500;
         // Re-encodings started ahead, bytes; 0 means a share of the memory.
         qint64 memoryBudget = 0;
     };

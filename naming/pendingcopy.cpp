@@ -111,7 +111,7 @@ void RvPendingCopy::startWriteBack(qint64 length)
     writtenBytes += length;
 }
 
-void RvPendingCopy::flushTogether(const RvFolderHandle& folder, const std::vector<RvPendingCopy*>& copies)
+bool RvPendingCopy::flushesTogether(const RvFolderHandle& folder)
 {
     // One flush of a file costs a full journal commit and a flush of the disk's
     // cache, each time. Where the file system's own flush is known to bring
@@ -126,9 +126,14 @@ void RvPendingCopy::flushTogether(const RvFolderHandle& folder, const std::vecto
         0x01021994, // tmpfs
     };
     struct statfs kind;
-    bool together = copies.size() > 1 && ::fstatfs(folder.handle(), &kind) == 0
-                    && std::find(wholeFlushKinds.begin(), wholeFlushKinds.end(),
-                                 (unsigned long)kind.f_type) != wholeFlushKinds.end();
+    return ::fstatfs(folder.handle(), &kind) == 0
+           && std::find(wholeFlushKinds.begin(), wholeFlushKinds.end(), (unsigned long)kind.f_type)
+                  != wholeFlushKinds.end();
+}
+
+void RvPendingCopy::flushTogether(const RvFolderHandle& folder, const std::vector<RvPendingCopy*>& copies)
+{
+    bool together = copies.size() > 1 && flushesTogether(folder);
     if (together) {
         std::vector<bool> written;
         for (RvPendingCopy* copy : copies)

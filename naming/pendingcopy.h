@@ -36,6 +36,9 @@ public:
     // Everything that is left to read from the open file `source`.
     bool copyFrom(int source);
     bool setPermissions(mode_t mode);
+    // Whether the file system of `folder` brings many files to disk with one
+    // flush; elsewhere each file takes a flush of its own.
+    static bool flushesTogether(const RvFolderHandle& folder);
     // Brings the bytes of all `copies` (in `folder`) to disk together; only
     // the copies for which that worked can be named afterwards.
     static void flushTogether(const RvFolderHandle& folder, const std::vector<RvPendingCopy*>& copies);
