@@ -19,8 +19,9 @@ class RvFileRecord;
 // without any window. The destination is opened once and everything happens
 // inside that folder by its handle, so a folder or file swapped for a link
 // meanwhile is never followed. Each copy is written into a file without a
-// name, brought to disk and only then named, never replacing a file: a failed
-// or killed copy leaves nothing behind. Pictures to re-encode are decoded and
+// name (a hidden one where the file system has none), brought to disk with the
+// others of its group and only then named, never replacing a file: a failed or
+// killed copy leaves nothing behind. Pictures to re-encode are decoded and
 // encoded on worker threads ahead of the files in turn; everything else (the
 // sources, the names, the files, the results) is handled on the calling
 // thread, file after file in list order, exactly as one file at a time would.
