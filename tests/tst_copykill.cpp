@@ -22,7 +22,7 @@
 namespace {
 
 const int PlainFiles = 300;
-const int Pictures = 48;
+const int Pictures = 64;
 const int Quality = 70;
 const QRegularExpression HiddenCopy(QStringLiteral("^\\.quorvix-\\w+\\.part$"));
 
@@ -94,7 +94,7 @@ void TestCopyKill::killedRunLeavesOnlyWholeFiles_data()
         QTest::addRow("%s, while a group is written", kind) << unnamed << false << PlainFiles / 2 << 2;
         QTest::addRow("%s, two thirds through", kind) << unnamed << false << 2 * PlainFiles / 3 << 0;
         QTest::addRow("%s, re-encoding, at the first name", kind) << unnamed << true << 1 << 0;
-        QTest::addRow("%s, re-encoding, halfway", kind) << unnamed << true << Pictures / 2 << 1;
+        QTest::addRow("%s, re-encoding, a quarter through", kind) << unnamed << true << Pictures / 4 << 1;
     }
 }
 
