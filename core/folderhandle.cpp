@@ -111,17 +111,14 @@ bool RvFolderHandle::publish(int file, const QString& name) const
         return false;
     }
     const QByteArray target = QFile::encodeName(name);
-    // Through /proc any user may link an open file; AT_EMPTY_PATH needs a
-    // capability on older kernels, so it only serves where /proc is missing.
-    const QByteArray self = "/proc/self/fd/" + QByteArray::number(file);
-    if (::linkat(AT_FDCWD, self.constData(), descriptor, target.constData(), AT_SYMLINK_FOLLOW) == 0)
+    if (::linkat(file, "", descriptor, target.constData(), AT_EMPTY_PATH) == 0)
         return true;
-    const int error = errno;
-    if (error != ENOENT || ::access("/proc/self/fd", F_OK) == 0) {
-        errno = error;
+    // Older kernels let only privileged processes link a descriptor itself;
+    // through /proc any process may.
+    if (errno != ENOENT && errno != EPERM)
         return false;
-    }
-    return ::linkat(file, "", descriptor, target.constData(), AT_EMPTY_PATH) == 0;
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(file);
+    return ::linkat(AT_FDCWD, self.constData(), descriptor, target.constData(), AT_SYMLINK_FOLLOW) == 0;
 }
 
 bool RvFolderHandle::removeFile(const QString& name) const

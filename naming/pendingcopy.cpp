@@ -71,12 +71,14 @@ bool RvPendingCopy::copyFrom(int source)
 {
     // In the kernel where it can; what it does not take (another file system,
     // a file that reads as empty this way) goes through a buffer.
-    for (;;) {
+    for (bool any = false;; any = true) {
         const ssize_t copied = ::copy_file_range(source, nullptr, descriptor, nullptr, Chunk, 0);
         if (copied > 0) {
             startWriteBack(copied);
             continue;
         }
+        if (copied == 0 && any)
+            return true;
         if (copied == 0)
             break;
         if (errno == EINTR)
@@ -107,7 +109,9 @@ bool RvPendingCopy::setPermissions(mode_t mode)
 
 void RvPendingCopy::startWriteBack(qint64 length)
 {
-    ::sync_file_range(descriptor, writtenBytes, length, SYNC_FILE_RANGE_WRITE);
+    // Small files are written back together by the group's flush.
+    if (writtenBytes + length >= Chunk)
+        ::sync_file_range(descriptor, writtenBytes, length, SYNC_FILE_RANGE_WRITE);
     writtenBytes += length;
 }
 
@@ -135,19 +139,17 @@ void RvPendingCopy::flushTogether(const RvFolderHandle& folder, const std::vecto
 {
     bool together = copies.size() > 1 && flushesTogether(folder);
     if (together) {
-        std::vector<bool> written;
-        for (RvPendingCopy* copy : copies)
-            written.push_back(copy->isOpen()
-                              && ::sync_file_range(copy->descriptor, 0, 0,
-                                                   SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE
-                                                       | SYNC_FILE_RANGE_WAIT_AFTER)
-                                     == 0);
-        // A failure of the whole flush does not say which file it hit: each
-        // is then asked on its own.
+        // The flush of the whole file system fails when any file's bytes
+        // failed to reach the disk; then each file is asked on its own. After
+        // it, each file's own check only says whether its bytes failed.
         together = ::syncfs(folder.handle()) == 0;
-        if (together) {
-            for (size_t i = 0; i < copies.size(); ++i)
-                copies[i]->finishFlush(written[i]);
+        for (RvPendingCopy* copy : copies) {
+            if (together)
+                copy->finishFlush(copy->isOpen()
+                                  && ::sync_file_range(copy->descriptor, 0, 0,
+                                                       SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE
+                                                           | SYNC_FILE_RANGE_WAIT_AFTER)
+                                         == 0);
         }
     }
     if (!together) {
