@@ -1,32 +1,36 @@
 // Copying through the real engine (the copy dialog's copy button) against the
-// shell's tools on the same files, in the same run:
-//   100 files of 8 MB into an empty folder against cp followed by sync (the
-//   engine puts every file on disk before it names it, so the shell must too);
-//   20 JPEGs of 4000x3000 re-encoded at quality 80 against djpeg | cjpeg, then sync.
-// Usage: bench_copy [folder to work in [copy|reencode]]; by default both parts
-// in a temporary folder.
+// shell's tools on the same files, in the same run, rounds interleaved:
+//   1,000 files of 4 KB and 100 files of 8 MB into an empty folder, against cp
+//   followed by sync (the engine puts every file on disk before it names it,
+//   so the shell must too);
+//   20 camera-like JPEGs of 4000x3000 re-encoded at quality 80, against
+//   djpeg | cjpeg run on every core by xargs -P, then sync; once with the
+//   engine's workers on every core and once with one worker.
+// Usage: bench_copy [folder to work in [small|large|reencode] [rounds]]; by
+// default everything in a temporary folder, 5 rounds. The photos are made
+// once with ImageMagick (plasma with grain) and kept in /tmp for later runs.
 #include "bench/benchtable.h"
 #include "core/appcontext.h"
 #include "core/dialogs.h"
-#include "core/pictureformats.h"
+#include "naming/copyengine.h"
 #include "naming/copyingoptionsview.h"
 #include "naming/copyview.h"
 #include "naming/historyrow.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QImage>
 #include <QMessageBox>
-#include <QPainter>
 #include <QProcess>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QSlider>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -37,7 +41,7 @@
 
 namespace {
 
-const int Rounds = 3;
+int rounds = 5;
 
 [[noreturn]] void fail(const char* what)
 {
@@ -46,8 +50,9 @@ const int Rounds = 3;
 }
 
 // Seconds the engine takes to copy every file of `sources` into `destination`.
-double engineSeconds(const QString& sources, const QString& destination, bool reduce, int quality)
+double engineSeconds(const QString& sources, const QString& destination, bool reduce, int workers)
 {
+    RvCopyEngine::settings().workers = workers;
     RvAppContext context;
     RvCopyView view(&context);
     for (const QFileInfo& file : QDir(sources).entryInfoList(QDir::Files, QDir::Name))
@@ -55,7 +60,7 @@ double engineSeconds(const QString& sources, const QString& destination, bool re
     context.destinationDir = new QDir(destination);
     if (reduce) {
         view.copyingOptionsView->reduceQualityBox->click();
-        view.copyingOptionsView->qualitySlider->setValue(quality);
+        view.copyingOptionsView->qualitySlider->setValue(80);
     }
     double seconds = 0;
     QTimer::singleShot(0, &view, [&] {
@@ -91,74 +96,112 @@ void emptyFolder(const QString& folder)
     ::sync(); // the removal's write-back must not fall into the next measurement
 }
 
-// Median over alternating rounds, each into an empty destination: the engine
-// (re-encoding at quality 80 when `reduce`) against a shell script that gets
-// the sources and the destination as $0 and $1.
-void compare(const char* name, const char* baselineName, const char* target, const QString& sources,
-             const QString& work, bool reduce, const QString& script)
+double median(std::vector<double> times)
 {
-    ::sync(); // the sources are on disk before anything is measured
-    std::vector<double> engineTimes, shellTimes;
-    const QString destination = work + QStringLiteral("/destination");
-    for (int round = 0; round < Rounds; ++round) {
-        for (int turn = 0; turn < 2; ++turn) {
-            emptyFolder(destination);
-            if ((turn == 0) == (round % 2 == 0))
-                engineTimes.push_back(engineSeconds(sources, destination, reduce, 80));
-            else
-                shellTimes.push_back(shellSeconds(script, sources, destination));
-        }
-    }
-    std::sort(engineTimes.begin(), engineTimes.end());
-    std::sort(shellTimes.begin(), shellTimes.end());
-    rvPrintFigure(name, engineTimes[Rounds / 2], shellTimes[Rounds / 2], "s", baselineName, target);
-    QDir(destination).removeRecursively();
-    QDir(sources).removeRecursively();
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
 }
 
-void makePlainFiles(const QString& folder)
+struct Contender
+{
+    std::function<double(const QString& destination)> run;
+    std::vector<double> times;
+};
+
+// Rounds in which every contender runs once into an empty destination, the
+// order turning from round to round; the medians of each.
+void interleave(std::vector<Contender>& contenders, const QString& work)
+{
+    ::sync(); // the sources are on disk before anything is measured
+    const QString destination = work + QStringLiteral("/destination");
+    for (int round = 0; round < rounds; ++round) {
+        for (size_t turn = 0; turn < contenders.size(); ++turn) {
+            Contender& contender = contenders[(turn + size_t(round)) % contenders.size()];
+            emptyFolder(destination);
+            contender.times.push_back(contender.run(destination));
+        }
+    }
+    QDir(destination).removeRecursively();
+}
+
+void makePlainFiles(const QString& folder, int count, int size)
 {
     QDir().mkpath(folder);
-    QByteArray block(8 << 20, Qt::Uninitialized);
+    QByteArray block(size, Qt::Uninitialized);
     QRandomGenerator generator(7);
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < count; ++i) {
         generator.fillRange(reinterpret_cast<quint32*>(block.data()), block.size() / 4);
-        QFile file(folder + QStringLiteral("/file%1.bin").arg(i, 3, 10, QLatin1Char('0')));
+        QFile file(folder + QStringLiteral("/file%1.bin").arg(i, 4, 10, QLatin1Char('0')));
         if (!file.open(QIODevice::WriteOnly) || file.write(block) != block.size())
             fail("cannot write the files to copy");
     }
 }
 
-void makePhotos(const QString& folder)
+void comparePlainCopies(const char* name, const char* target, const QString& work, int count, int size)
 {
-    QDir().mkpath(folder);
-    // Smooth shapes with some grain, so that the photos compress like photos.
-    QImage image(4000, 3000, QImage::Format_RGB32);
-    QRandomGenerator generator(11);
-    for (int i = 0; i < 20; ++i) {
-        QLinearGradient gradient(0, 0, 4000, 3000);
-        gradient.setColorAt(0, QColor::fromHsv((i * 37) % 360, 120, 230));
-        gradient.setColorAt(1, QColor::fromHsv((i * 37 + 180) % 360, 200, 60));
-        QPainter painter(&image);
-        painter.fillRect(image.rect(), gradient);
-        for (int shape = 0; shape < 60; ++shape) {
-            painter.setBrush(QColor::fromRgb(generator.generate()));
-            painter.drawEllipse(generator.bounded(4000), generator.bounded(3000), generator.bounded(900),
-                                generator.bounded(900));
-        }
-        painter.end();
-        for (int y = 0; y < image.height(); ++y) {
-            QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-            for (int x = 0; x < image.width(); ++x) {
-                const int grain = int(generator.bounded(16)) - 8;
-                const QRgb p = line[x];
-                line[x] = qRgb(qBound(0, qRed(p) + grain, 255), qBound(0, qGreen(p) + grain, 255),
-                               qBound(0, qBlue(p) + grain, 255));
-            }
-        }
-        if (!RvPictureFormats::write(image, folder + QStringLiteral("/photo%1.jpg").arg(i, 2, 10, QLatin1Char('0')), 92))
-            fail("cannot write the photos");
-    }
+    const QString sources = work + QStringLiteral("/files");
+    makePlainFiles(sources, count, size);
+    std::vector<Contender> contenders{
+        {[&](const QString& destination) { return engineSeconds(sources, destination, false, 0); }, {}},
+        {[&](const QString& destination) {
+             return shellSeconds(QStringLiteral("cp -- \"$0\"/* \"$1\"/ && sync"), sources, destination);
+         },
+         {}}};
+    interleave(contenders, work);
+    rvPrintFigure(name, median(contenders[0].times), median(contenders[1].times), "s", "cp + sync", target);
+    QDir(sources).removeRecursively();
+}
+
+// Photos with real detail: fractal plasma with grain, at a camera's quality.
+// Made once and kept, keyed by the command that makes them.
+QString cameraLikePhotos()
+{
+    const int count = 20;
+    const QString command = QStringLiteral(
+        "convert -size 4000x3000 -seed \"$1\" plasma:fractal -attenuate 0.25 +noise Gaussian "
+        "-quality 92 \"$0/photo$1.jpg\"");
+    const QString key = QString::fromLatin1(
+        QCryptographicHash::hash((command + QString::number(count)).toUtf8(), QCryptographicHash::Sha1)
+            .toHex()
+            .left(12));
+    const QString folder = QDir::tempPath() + QStringLiteral("/quorvix-bench-photos-") + key;
+    if (QDir(folder).entryList({QStringLiteral("*.jpg")}, QDir::Files).size() == count)
+        return folder;
+    std::printf("making %d photos with ImageMagick (once)...\n", count);
+    std::fflush(stdout);
+    const QString making = folder + QStringLiteral(".making");
+    QDir(making).removeRecursively();
+    QDir().mkpath(making);
+    const QString script = QStringLiteral("seq -w 1 %1 | xargs -P %2 -n 1 sh -c '%3' \"$0\"")
+                               .arg(count)
+                               .arg(QThread::idealThreadCount())
+                               .arg(command);
+    if (QProcess::execute(QStringLiteral("sh"), {QStringLiteral("-c"), script, making}) != 0)
+        fail("cannot make the photos (ImageMagick's convert)");
+    QDir(folder).removeRecursively();
+    if (!QDir().rename(making, folder))
+        fail("cannot keep the photos");
+    return folder;
+}
+
+void compareReencoding(const QString& work)
+{
+    const QString photos = cameraLikePhotos();
+    const QString script = QStringLiteral(
+        "ls \"$0\"/*.jpg | DESTINATION=\"$1\" xargs -P %1 -n 1 "
+        "sh -c 'djpeg \"$0\" | cjpeg -quality 80 > \"$DESTINATION/${0##*/}\"' && sync")
+                               .arg(QThread::idealThreadCount());
+    std::vector<Contender> contenders{
+        {[&](const QString& destination) { return engineSeconds(photos, destination, true, 0); }, {}},
+        {[&](const QString& destination) { return shellSeconds(script, photos, destination); }, {}},
+        {[&](const QString& destination) { return engineSeconds(photos, destination, true, 1); }, {}}};
+    interleave(contenders, work);
+    const QByteArray baseline =
+        QStringLiteral("xargs -P %1 djpeg|cjpeg + sync").arg(QThread::idealThreadCount()).toLatin1();
+    rvPrintFigure("re-encode 20 JPEGs 4000x3000 at 80", median(contenders[0].times),
+                  median(contenders[1].times), "s", baseline.constData(), "<= 1.0");
+    rvPrintFigure("re-encode 20 JPEGs, one worker", median(contenders[2].times), median(contenders[1].times),
+                  "s", baseline.constData(), "(for scale)");
 }
 
 } // namespace
@@ -176,18 +219,14 @@ int main(int argc, char** argv)
         fail("cannot make a folder to work in");
     const QString work = temporary.path();
     const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    if (argc > 3)
+        rounds = qMax(1, QString::fromLocal8Bit(argv[3]).toInt());
 
-    if (only.isEmpty() || only == QLatin1String("copy")) {
-        makePlainFiles(work + QStringLiteral("/files"));
-        compare("copy 100 files of 8 MB", "cp + sync", "<= 1.25", work + QStringLiteral("/files"), work,
-                false, QStringLiteral("cp -- \"$0\"/* \"$1\"/ && sync"));
-    }
-    if (only.isEmpty() || only == QLatin1String("reencode")) {
-        makePhotos(work + QStringLiteral("/photos"));
-        compare("re-encode 20 JPEGs 4000x3000 at 80", "djpeg | cjpeg + sync", "<= 1.3",
-                work + QStringLiteral("/photos"), work, true,
-                QStringLiteral("for f in \"$0\"/*.jpg; do "
-                               "djpeg \"$f\" | cjpeg -quality 80 > \"$1/${f##*/}\" || exit 1; done && sync"));
-    }
+    if (only.isEmpty() || only == QLatin1String("small"))
+        comparePlainCopies("copy 1,000 files of 4 KB", "<= 2.0", work, 1000, 4096);
+    if (only.isEmpty() || only == QLatin1String("large"))
+        comparePlainCopies("copy 100 files of 8 MB", "<= 1.15", work, 100, 8 << 20);
+    if (only.isEmpty() || only == QLatin1String("reencode"))
+        compareReencoding(work);
     return 0;
 }

@@ -100,3 +100,45 @@ bool RvFolderHandle::renameNoReplace(const QString& from, const QString& to) con
     ::unlinkat(descriptor, target.constData(), 0);
     return false;
 }
+
+int RvFolderHandle::createFile(const QString& name) const
+{
+    if (!isOpen() || !isPlainName(name)) {
+        errno = EINVAL;
+        return -1;
+    }
+    return ::openat(descriptor, QFile::encodeName(name).constData(),
+                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+}
+
+int RvFolderHandle::createUnnamedFile() const
+{
+    if (!isOpen()) {
+        errno = EINVAL;
+        return -1;
+    }
+    return ::openat(descriptor, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+}
+
+bool RvFolderHandle::publish(int file, const QString& name) const
+{
+    if (!isOpen() || file < 0 || !isPlainName(name)) {
+        errno = EINVAL;
+        return false;
+    }
+    const QByteArray target = QFile::encodeName(name);
+    if (::linkat(file, "", descriptor, target.constData(), AT_EMPTY_PATH) == 0)
+        return true;
+    // Older kernels let only privileged processes link a descriptor itself;
+    // through /proc any process may.
+    if (errno != ENOENT && errno != EPERM)
+        return false;
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(file);
+    return ::linkat(AT_FDCWD, self.constData(), descriptor, target.constData(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+bool RvFolderHandle::removeFile(const QString& name) const
+{
+    return isOpen() && isPlainName(name)
+           && ::unlinkat(descriptor, QFile::encodeName(name).constData(), 0) == 0;
+}

@@ -39,6 +39,19 @@ public:
     // `to`, atomically; links are renamed, never followed.
     bool renameNoReplace(const QString& from, const QString& to) const;
 
+    // A new file `name` here, open for writing; fails when anything, even a
+    // dangling link, holds the name. -1 with errno set on failure.
+    int createFile(const QString& name) const;
+    // A new file without a name in this folder, open for writing; it vanishes
+    // when closed unless publish() names it first. -1 with errno set on
+    // failure (EOPNOTSUPP or EISDIR where the file system has no such files).
+    int createUnnamedFile() const;
+    // Names the unnamed file `file` as `name` here; never replaces anything
+    // (errno EEXIST when the name is held).
+    bool publish(int file, const QString& name) const;
+    // Removes the file (not a folder) `name`; a link is removed, not followed.
+    bool removeFile(const QString& name) const;
+
     // A name that stays inside this folder: not empty, ".", "..", and without "/" or NUL.
     static bool isPlainName(const QString& name);
 

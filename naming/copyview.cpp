@@ -19,6 +19,8 @@
 #include <QStandardItemModel>
 #include <QTabWidget>
 
+#include <memory>
+
 namespace {
 
 void showMessage(QMessageBox::Icon icon, const QString& text)
@@ -118,31 +120,29 @@ void RvCopyView::changeDestinationFolder()
 
 void RvCopyView::copySelectedFiles()
 {
-    if (!RvCopyEngine::isUsableDestination(context->destinationDir)) {
+    std::unique_ptr<RvCopyEngine> engine;
+    if (context->destinationDir)
+        engine = std::make_unique<RvCopyEngine>(copyingOptionsView->nameParts(), *context->destinationDir,
+                                                copyingOptionsView->reducesQuality(),
+                                                copyingOptionsView->quality());
+    if (!engine || !engine->isUsable()) {
         showMessage(QMessageBox::Warning,
                     tr("The destination folder is unwritable or no longer exists."));
         return;
     }
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const QDir& destination = *context->destinationDir;
-    const RvCopyEngine engine(copyingOptionsView->nameParts(), destination,
-                              copyingOptionsView->reducesQuality(), copyingOptionsView->quality());
-    context->invalidateCacheEntry(destination.path());
+    context->invalidateCacheEntry(context->destinationDir->path());
     copyButton->setText(tr(" Copy Files "));
     copyButton->setEnabled(false);
     copyButton->repaint();
     closeButton->setEnabled(false);
     closeButton->repaint();
     int errors = 0;
-    int counter = 0;
     progressBar->setRange(0, selectedFileCount());
 
-    for (const RvFileRecord& record : qAsConst(context->selectedFiles)) {
-        if (!(record.kind & FileEntry))
-            continue;
-        ++counter;
-        const RvCopyEngine::Result result = engine.copy(record, counter);
+    engine->copyAll(context->selectedFiles, [&](const RvFileRecord& record, int counter,
+                                                const RvCopyEngine::Result& result) {
         RvHistoryRow row(historyRowCount + 1, record.fullPath(), tr(" saved as "), result.outputPath,
                          result.time);
         row.setSourceIcon(RvHistoryRow::sourceIcon(record, *context));
@@ -168,7 +168,7 @@ void RvCopyView::copySelectedFiles()
                              + QString::number(fileCount) + tr(" files"));
         statusLabel->repaint();
         progressBar->setValue(counter);
-    }
+    });
 
     progressBar->setValue(0);
     copyButton->setText(tr(" Copy Files One More Time "));

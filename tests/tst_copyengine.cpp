@@ -7,6 +7,8 @@
 
 #include "support/copyfixture.h"
 #include "support/faults.h"
+#include "support/manifest.h"
+#include "support/noisepicture.h"
 #include "support/statustexts.h"
 #include "support/testsupport.h"
 
@@ -14,7 +16,9 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QCryptographicHash>
 #include <QImageReader>
+#include <QRegularExpression>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
@@ -22,6 +26,9 @@
 #include <QStandardItemModel>
 #include <QTest>
 
+#include <functional>
+
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -44,6 +51,76 @@ QByteArray contents(const QString& path)
 }
 
 const QByteArray Trailer("not part of any picture");
+
+// The settings every test starts from, and the two kinds of pending copies.
+const RvCopyEngine::Settings Defaults;
+enum TemporaryKind { Unnamed, Hidden };
+
+void useTemporaries(TemporaryKind kind)
+{
+    RvCopyEngine::settings().unnamedFiles = kind == Unnamed;
+}
+
+bool isHidden(const QString& name)
+{
+    return name.startsWith(QLatin1Char('.'));
+}
+
+// Runs the engine itself over the files, named as they are (the options'
+// defaults), and gives what it reported for each.
+QList<RvCopyEngine::Result> copyWithEngine(const QStringList& sources, const QString& destination,
+                                           bool reduce = false,
+                                           const std::function<void(int index)>& onDone = {})
+{
+    QVector<RvFileRecord> records;
+    for (const QString& source : sources) {
+        const QFileInfo info(source);
+        records << RvFileRecord(info.fileName(), info.path(), FileEntry, info.size());
+    }
+    RvCopyEngine engine(RvNameParts(RvNameOptions()), QDir(destination), reduce, 50);
+    QList<RvCopyEngine::Result> results;
+    engine.copyAll(records, [&](const RvFileRecord&, int index, const RvCopyEngine::Result& result) {
+        results << result;
+        if (onDone)
+            onDone(index);
+    });
+    return results;
+}
+
+QStringList outputsOf(const QList<RvCopyEngine::Result>& results)
+{
+    QStringList outputs;
+    for (const RvCopyEngine::Result& result : results)
+        outputs << QFileInfo(result.outputPath).fileName() + (result.outcome == RvCopyEngine::Saved ? "" : " failed");
+    return outputs;
+}
+
+// A temporary root with an empty destination folder "album", for the engine itself.
+struct EngineFolders
+{
+    EngineFolders() { QDir().mkpath(destination); }
+    // `count` noise PNGs in "in", named by `pattern` (%1 the number), each `step` pixels wider.
+    QStringList pictures(const QString& pattern, int count, int width, int step) const
+    {
+        QStringList sources;
+        for (int i = 0; i < count; ++i) {
+            sources << root.filePath(QStringLiteral("in/") + pattern.arg(i));
+            rvWriteNoisePicture(sources.last(), width + step * i, 20, quint32(i));
+        }
+        return sources;
+    }
+
+    QTemporaryDir root;
+    const QString destination = root.filePath("album");
+};
+
+// What a run over a mixed selection left: the rows (times aside, the
+// fixture's folder written as "<root>") and the destination's files.
+struct MixedRun
+{
+    QList<QStringList> rows;
+    RvManifest files;
+};
 const QString MessageTitle = QStringLiteral("Quorvix: Copy Selected Files Message");
 
 } // namespace
@@ -52,6 +129,8 @@ class TestCopyEngine : public QObject
 {
     Q_OBJECT
 private slots:
+    void init() { RvCopyEngine::settings() = Defaults; }
+    void cleanupTestCase() { RvCopyEngine::settings() = Defaults; }
     void namesThatCollideInOneRun();
     void secondRunContinuesNumbersAndRestartsIndex();
     void unreadableSourcesAreCounted_data();
@@ -68,6 +147,18 @@ private slots:
     void sourceIconByThumbnailState_data();
     void sourceIconByThumbnailState();
     void copyNeverReplacesAFile();
+    void pendingCopiesAreNeverSeen_data();
+    void pendingCopiesAreNeverSeen();
+    void nameTakenWhilePending_data();
+    void nameTakenWhilePending();
+    void destinationSwappedDuringTheRun_data();
+    void destinationSwappedDuringTheRun();
+    void fewOpenFilesAllowed();
+    void sameResultsWithOneWorkerAndMany_data();
+    void sameResultsWithOneWorkerAndMany();
+
+private:
+    void copyMixedSelection(bool reduce, MixedRun& run);
 };
 
 void TestCopyEngine::namesThatCollideInOneRun()
@@ -206,6 +297,8 @@ void TestCopyEngine::unusableDestinationChangesNothing_data()
     QTest::newRow("a file") << "file";
     QTest::newRow("read-only mount") << "read-only";
     QTest::newRow("no write permission") << "permission";
+    // Chosen, or swapped in before the run: a link is never followed.
+    QTest::newRow("a link to a folder") << "link";
 }
 
 void TestCopyEngine::unusableDestinationChangesNothing()
@@ -219,6 +312,9 @@ void TestCopyEngine::unusableDestinationChangesNothing()
     if (fault == "file") {
         rvWriteFile(fixture.path("plain"), "x");
         fixture.chooseDestination(fixture.path("plain"));
+    } else if (fault == "link") {
+        QVERIFY(QFile::link(destination, fixture.path("link")));
+        fixture.chooseDestination(fixture.path("link"));
     } else if (fault != "none") {
         fixture.chooseDestination(destination);
     }
@@ -285,14 +381,19 @@ void TestCopyEngine::fullDiskLeavesNoPartialFile_data()
 {
     QTest::addColumn<bool>("reduce");
     QTest::addColumn<QString>("status");
-    QTest::newRow("plain copy") << false << CopyFailed;
+    QTest::addColumn<int>("temporaries");
+    QTest::newRow("plain copy") << false << CopyFailed << int(Unnamed);
     // The TIFF writer itself says it succeeded on a full disk.
-    QTest::newRow("re-encoded TIFF") << true << SaveFailed;
+    QTest::newRow("re-encoded TIFF") << true << SaveFailed << int(Unnamed);
+    QTest::newRow("plain copy, hidden temporary") << false << CopyFailed << int(Hidden);
+    QTest::newRow("re-encoded TIFF, hidden temporary") << true << SaveFailed << int(Hidden);
 }
 
 void TestCopyEngine::fullDiskLeavesNoPartialFile()
 {
     QFETCH(bool, reduce);
+    QFETCH(int, temporaries);
+    useTemporaries(TemporaryKind(temporaries));
     RvCopyFixture fixture;
     const QString destination = fixture.path("disk");
     RvSmallDisk disk(destination, 1 << 20);
@@ -466,6 +567,293 @@ void TestCopyEngine::copyNeverReplacesAFile()
     QVERIFY(!RvCopyEngine::savePicture(QImage(4, 4, QImage::Format_RGB32), folder.filePath("target.jpg"), 50));
     QCOMPARE(contents(folder.filePath("target.jpg")), QByteArray("precious"));
     QCOMPARE(RvCopyFixture::entries(folder.path()), QStringList({"source.jpg", "target.jpg"}));
+}
+
+void TestCopyEngine::pendingCopiesAreNeverSeen_data()
+{
+    QTest::addColumn<int>("temporaries");
+    QTest::addColumn<bool>("reduce");
+    QTest::newRow("unnamed") << int(Unnamed) << false;
+    QTest::newRow("unnamed, re-encoded") << int(Unnamed) << true;
+    QTest::newRow("hidden") << int(Hidden) << false;
+    QTest::newRow("hidden, re-encoded") << int(Hidden) << true;
+}
+
+void TestCopyEngine::pendingCopiesAreNeverSeen()
+{
+    // Each file is reported once it is named, with all its bytes; until then
+    // the copies of its group wait without a name, or under hidden names
+    // only where the file system has no unnamed files.
+    QFETCH(int, temporaries);
+    QFETCH(bool, reduce);
+    useTemporaries(TemporaryKind(temporaries));
+    RvCopyEngine::settings().groupFiles = 4;
+    const EngineFolders folders;
+    const QString& destination = folders.destination;
+    const QStringList sources = folders.pictures("f%1.png", 10, 40, 10);
+
+    QList<QStringList> seen;
+    const QList<RvCopyEngine::Result> results = copyWithEngine(sources, destination, reduce, [&](int index) {
+        const QString output = destination + QStringLiteral("/f%1.png").arg(index - 1);
+        if (reduce)
+            QCOMPARE(QImage(output).size(), QImage(sources[index - 1]).size());
+        else
+            QCOMPARE(contents(output), contents(sources[index - 1]));
+        seen << RvCopyFixture::entries(destination);
+    });
+
+    QCOMPARE(results.size(), 10);
+    int hiddenSeen = 0;
+    for (int i = 0; i < 10; ++i) {
+        QStringList named;
+        for (int k = 0; k <= i; ++k)
+            named << QStringLiteral("f%1.png").arg(k);
+        QStringList visible = seen[i];
+        hiddenSeen += int(visible.removeIf(isHidden));
+        QCOMPARE(visible, named);
+        for (const QString& name : seen[i])
+            QVERIFY2(!isHidden(name) || QRegularExpression("^\\.quorvix-\\w+\\.part$").match(name).hasMatch(),
+                     qPrintable(name));
+    }
+    // The hidden copies of a group's later files wait while its first ones are reported.
+    if (temporaries == Hidden)
+        QVERIFY(hiddenSeen > 0);
+    else
+        QCOMPARE(hiddenSeen, 0);
+    QCOMPARE(RvCopyFixture::entries(destination).size(), 10);
+}
+
+void TestCopyEngine::nameTakenWhilePending_data()
+{
+    QTest::addColumn<int>("temporaries");
+    QTest::addColumn<QString>("taker");
+    for (const TemporaryKind kind : {Unnamed, Hidden}) {
+        const char* prefix = kind == Unnamed ? "unnamed" : "hidden";
+        QTest::addRow("%s, by a file", prefix) << int(kind) << "file";
+        QTest::addRow("%s, by a folder", prefix) << int(kind) << "folder";
+        QTest::addRow("%s, by a link to nothing", prefix) << int(kind) << "link";
+    }
+}
+
+void TestCopyEngine::nameTakenWhilePending()
+{
+    // b.txt is written and on disk with a.txt and c.txt before any of them is
+    // named; when another program takes its name, and the first collision
+    // name too, in the meantime, it goes on to the next collision name.
+    QFETCH(int, temporaries);
+    QFETCH(QString, taker);
+    useTemporaries(TemporaryKind(temporaries));
+    const EngineFolders folders;
+    const QTemporaryDir& root = folders.root;
+    const QString& destination = folders.destination;
+    const QStringList sources{root.filePath("in/a.txt"), root.filePath("in/b.txt"), root.filePath("in/c.txt")};
+    for (const QString& source : sources)
+        rvWriteFile(source, QFileInfo(source).fileName().toLatin1());
+    const auto take = [&](const QString& name) {
+        const QString path = destination + "/" + name;
+        if (taker == "file")
+            rvWriteFile(path, "taken");
+        else if (taker == "folder")
+            QVERIFY(QDir().mkpath(path));
+        else
+            QVERIFY(QFile::link(root.filePath("nowhere"), path));
+    };
+
+    const QList<RvCopyEngine::Result> results = copyWithEngine(sources, destination, false, [&](int index) {
+        if (index == 1) {
+            take("b.txt");
+            take("same-name-b.txt");
+        }
+    });
+
+    QCOMPARE(outputsOf(results), QStringList({"a.txt", "same-name-b2-.txt", "c.txt"}));
+    QCOMPARE(contents(destination + "/same-name-b2-.txt"), QByteArray("b.txt"));
+    QCOMPARE(contents(destination + "/c.txt"), QByteArray("c.txt"));
+    if (taker == "file")
+        QCOMPARE(contents(destination + "/b.txt"), QByteArray("taken"));
+    if (taker == "folder")
+        QVERIFY(RvCopyFixture::entries(destination + "/b.txt").isEmpty());
+    if (taker == "link")
+        QVERIFY(!QFileInfo::exists(root.filePath("nowhere")));
+    QCOMPARE(RvCopyFixture::entries(destination),
+             QStringList({"a.txt", "b.txt", "c.txt", "same-name-b.txt", "same-name-b2-.txt"}));
+}
+
+void TestCopyEngine::destinationSwappedDuringTheRun_data()
+{
+    QTest::addColumn<int>("temporaries");
+    QTest::addColumn<bool>("reduce");
+    QTest::newRow("plain copies") << int(Unnamed) << false;
+    QTest::newRow("re-encoded") << int(Unnamed) << true;
+    QTest::newRow("plain copies, hidden temporaries") << int(Hidden) << false;
+}
+
+void TestCopyEngine::destinationSwappedDuringTheRun()
+{
+    // After the first file the destination is moved away and a link to
+    // another folder put in its place: the rest still go into the folder
+    // that was chosen, wherever it is now, and nothing into the other one.
+    QFETCH(int, temporaries);
+    QFETCH(bool, reduce);
+    useTemporaries(TemporaryKind(temporaries));
+    RvCopyEngine::settings().groupFiles = 1;
+    const EngineFolders folders;
+    const QTemporaryDir& root = folders.root;
+    const QString& destination = folders.destination;
+    QVERIFY(QDir().mkpath(root.filePath("elsewhere")));
+    const QStringList sources = folders.pictures("p%1.png", 4, 30, 0);
+
+    const QList<RvCopyEngine::Result> results = copyWithEngine(sources, destination, reduce, [&](int index) {
+        if (index == 1) {
+            QVERIFY(QDir().rename(destination, root.filePath("moved")));
+            QVERIFY(QFile::link(root.filePath("elsewhere"), destination));
+        }
+    });
+
+    QStringList outputs;
+    for (const RvCopyEngine::Result& result : results) {
+        QCOMPARE(result.outcome, RvCopyEngine::Saved);
+        outputs << result.outputPath;
+    }
+    QCOMPARE(outputs, QStringList({destination + "/p0.png", destination + "/p1.png", destination + "/p2.png",
+                                   destination + "/p3.png"}));
+    QCOMPARE(RvCopyFixture::entries(root.filePath("moved")), QStringList({"p0.png", "p1.png", "p2.png", "p3.png"}));
+    QVERIFY(RvCopyFixture::entries(root.filePath("elsewhere")).isEmpty());
+}
+
+void TestCopyEngine::copyMixedSelection(bool reduce, MixedRun& run)
+{
+    // Pictures of very different sizes, so that the workers finish out of
+    // order; pictures that cannot be written, files that are no pictures,
+    // a source gone, names that collide in the run and with the user's own
+    // files, and a source that only this run creates before its turn.
+    RvCopyFixture fixture;
+    const QString destination = fixture.path("album");
+    QVERIFY(QDir().mkpath(destination));
+    rvWriteFile(destination + "/photo03.jpg", "the user's own");
+    QVERIFY(QFile::link("../nowhere", destination + "/photo04.jpg"));
+    const int sides[] = {900, 40, 700, 60, 500, 30, 800, 50};
+    for (int i = 0; i < 8; ++i) {
+        const QString name = fixture.path(QStringLiteral("in/photo%1.jpg").arg(i, 2, 10, QLatin1Char('0')));
+        rvWriteNoisePicture(name, sides[i], sides[i] * 3 / 4, quint32(i));
+        fixture.select(name);
+    }
+    rvWriteNoisePicture(fixture.path("other/photo00.jpg"), 200, 150, 99);
+    rvWriteNoisePicture(fixture.path("in/p.png"), 120, 90, 7);
+    rvWriteNoisePicture(fixture.path("in/t.tiff"), 90, 60, 8);
+    rvWriteFile(fixture.path("in/g.gif"), rvTinyGif());
+    rvWriteFile(fixture.path("in/notes.txt"), "just text");
+    rvWriteFile(fixture.path("in/empty.jpg"), "");
+    rvWriteFile(fixture.path("in/broken.jpg"), QByteArray("\xff\xd8\xff\xe0", 4) + randomBytes(3000));
+    rvWriteFile(fixture.path("in/gone.jpg"), "gone");
+    for (const char* name : {"other/photo00.jpg", "in/p.png", "in/t.tiff", "in/g.gif", "in/notes.txt",
+                             "album/photo01.jpg", "in/empty.jpg", "in/broken.jpg", "in/gone.jpg"})
+        fixture.select(fixture.path(name));
+    QVERIFY(QFile::remove(fixture.path("in/gone.jpg")));
+    fixture.view.copyingOptionsView->parentFolderBox->click();
+    if (reduce) {
+        fixture.view.copyingOptionsView->reduceQualityBox->click();
+        fixture.view.copyingOptionsView->qualitySlider->setValue(60);
+    }
+    fixture.chooseDestination(destination);
+
+    fixture.copy();
+
+    for (int row = 0; row < fixture.view.historyModel->rowCount(); ++row) {
+        QStringList cells;
+        for (int column = 0; column < 6; ++column)
+            if (column != TimeColumn)
+                cells << fixture.view.historyModel->item(row, column)->text().replace(fixture.path(""), "<root>");
+        run.rows << cells;
+    }
+    run.files = rvTakeManifest(destination);
+}
+
+void TestCopyEngine::fewOpenFilesAllowed()
+{
+    // A group's copies stay open until they are named; a low limit on open
+    // files makes the groups smaller, never the copies fail.
+    const EngineFolders folders;
+    QStringList sources;
+    for (int i = 0; i < 120; ++i) {
+        sources << folders.root.filePath(QStringLiteral("in/%1.txt").arg(i));
+        rvWriteFile(sources.last(), QByteArray::number(i));
+    }
+    struct rlimit before;
+    QCOMPARE(::getrlimit(RLIMIT_NOFILE, &before), 0);
+    struct rlimit low = before;
+    low.rlim_cur = QDir("/proc/self/fd").entryList(QDir::Files | QDir::System).size() + 40;
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    const QList<RvCopyEngine::Result> results = copyWithEngine(sources, folders.destination);
+    ::setrlimit(RLIMIT_NOFILE, &before);
+
+    QCOMPARE(results.size(), 120);
+    for (const RvCopyEngine::Result& result : results)
+        QCOMPARE(result.outcome, RvCopyEngine::Saved);
+    QCOMPARE(RvCopyFixture::entries(folders.destination).size(), 120);
+}
+
+void TestCopyEngine::sameResultsWithOneWorkerAndMany_data()
+{
+    QTest::addColumn<bool>("reduce");
+    QTest::addColumn<int>("workers");
+    QTest::addColumn<int>("groupFiles");
+    QTest::addColumn<qint64>("memoryBudget");
+    QTest::addColumn<int>("temporaries");
+    QTest::newRow("re-encoded, eight workers") << true << 8 << Defaults.groupFiles << qint64(0) << int(Unnamed);
+    QTest::newRow("re-encoded, eight workers, room for one picture at a time")
+        << true << 8 << Defaults.groupFiles << qint64(1) << int(Unnamed);
+    QTest::newRow("re-encoded, three workers, groups of three") << true << 3 << 3 << qint64(0) << int(Unnamed);
+    QTest::newRow("re-encoded, eight workers, hidden temporaries")
+        << true << 8 << Defaults.groupFiles << qint64(0) << int(Hidden);
+    QTest::newRow("plain copies, groups of three") << false << 8 << 3 << qint64(0) << int(Unnamed);
+    QTest::newRow("plain copies, hidden temporaries")
+        << false << 8 << Defaults.groupFiles << qint64(0) << int(Hidden);
+}
+
+void TestCopyEngine::sameResultsWithOneWorkerAndMany()
+{
+    QFETCH(bool, reduce);
+    RvCopyEngine::settings().workers = 1;
+    RvCopyEngine::settings().groupFiles = 1;
+    MixedRun alone, together;
+    copyMixedSelection(reduce, alone);
+    RvCopyEngine::Settings& settings = RvCopyEngine::settings();
+    QFETCH(int, workers);
+    QFETCH(int, groupFiles);
+    QFETCH(qint64, memoryBudget);
+    QFETCH(int, temporaries);
+    settings.workers = workers;
+    settings.groupFiles = groupFiles;
+    settings.memoryBudget = memoryBudget;
+    useTemporaries(TemporaryKind(temporaries));
+    copyMixedSelection(reduce, together);
+    if (QTest::currentTestFailed())
+        return;
+
+    QCOMPARE(together.rows, alone.rows);
+    QCOMPARE(together.files.keys(), alone.files.keys());
+    QVERIFY(together.files == alone.files);
+
+    // What one file at a time gives, by the rules.
+    const QString saved = Saved, failed = reduce ? SaveFailed : CopyFailed;
+    const QStringList outputs{"photo00.jpg", "photo01.jpg", "photo02.jpg", "same-name-photo03.jpg",
+                              "same-name-photo04.jpg", "photo05.jpg", "photo06.jpg", "photo07.jpg",
+                              "same-name-photo00.jpg", "p.png", "t.tiff", "g.gif", "notes.txt",
+                              "same-name-photo01.jpg", "empty.jpg", "broken.jpg", "gone.jpg"};
+    QCOMPARE(alone.rows.size(), outputs.size());
+    for (int row = 0; row < outputs.size(); ++row) {
+        const QStringList& cells = alone.rows[row];
+        QCOMPARE(cells[0], QString::number(row + 1));
+        QCOMPARE(cells[3], "<root>/album/" + outputs[row]);
+        const QString status = outputs[row] == "gone.jpg"                  ? NotReadable
+                               : reduce && outputs[row] == "g.gif"          ? failed
+                                                                             : saved;
+        QCOMPARE(cells[2], status);
+    }
+    QCOMPARE(alone.files.value("same-name-photo01.jpg").size > 0, true);
+    QCOMPARE(alone.files.value("photo03.jpg").checksum,
+             QCryptographicHash::hash("the user's own", QCryptographicHash::Sha1).toHex());
 }
 
 QTEST_MAIN(TestCopyEngine)

@@ -1,4 +1,5 @@
 #include "core/appcontext.h"
+#include "naming/copyengine.h"
 #include "naming/copyingoptionsview.h"
 #include "naming/copyview.h"
 #include "naming/historyview.h"
@@ -6,6 +7,7 @@
 #include "support/copyfixture.h"
 #include "support/testsupport.h"
 
+#include <QCheckBox>
 #include <QDialog>
 #include <QDir>
 #include <QLabel>
@@ -37,6 +39,33 @@ public:
     QStringList seen;
 };
 
+// At each paint of the status line: its text, the rows in the history and
+// the bar's value, and whether the newest row's file is there with all its bytes.
+class TurnWatcher : public QObject
+{
+public:
+    TurnWatcher(RvCopyView& view) : view(view) { view.statusLabel->installEventFilter(this); }
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        const QString status = view.statusLabel->text();
+        if (event->type() != QEvent::Paint || !status.contains(" file of "))
+            return false;
+        const int rows = view.historyModel->rowCount();
+        paints << QStringLiteral("%1 | rows %2 | bar %3").arg(status).arg(rows).arg(view.progressBar->value());
+        QFile copy(view.historyModel->item(rows - 1, 3)->text());
+        QFile original(view.historyModel->item(rows - 1, 1)->text());
+        const bool whole = copy.open(QIODevice::ReadOnly) && original.open(QIODevice::ReadOnly)
+                           && copy.readAll() == original.readAll();
+        newestRows << view.historyModel->item(rows - 1, 5)->text() + (whole ? " whole" : " missing");
+        return false;
+    }
+
+    RvCopyView& view;
+    QStringList paints;
+    QStringList newestRows;
+};
+
 } // namespace
 
 class TestCopyView : public QObject
@@ -48,6 +77,8 @@ private slots:
     void statusLineOnOpening();
     void choosingTheDestination();
     void runAndReopen();
+    void eachFileShownInTurn_data();
+    void eachFileShownInTurn();
 };
 
 void TestCopyView::constructionAndFirstOpening()
@@ -186,6 +217,49 @@ void TestCopyView::runAndReopen()
     QCOMPARE(view.historyRowCount, 4);
     QCOMPARE(fixture.column(0), QStringList({"1", "2", "3", "4"}));
     QCOMPARE(view.historyView->displayModel->rowCount(), 4);
+}
+
+void TestCopyView::eachFileShownInTurn_data()
+{
+    QTest::addColumn<int>("groupFiles");
+    QTest::addColumn<bool>("reduce");
+    QTest::newRow("all in one group") << RvCopyEngine::Settings().groupFiles << false;
+    QTest::newRow("groups of three") << 3 << false;
+    QTest::newRow("groups of three, re-encoded") << 3 << true;
+}
+
+void TestCopyView::eachFileShownInTurn()
+{
+    // Files flushed together still come one by one: row, then status line,
+    // then bar, each row only once its file is there whole.
+    QFETCH(int, groupFiles);
+    QFETCH(bool, reduce);
+    RvCopyEngine::settings().groupFiles = groupFiles;
+    RvCopyFixture fixture;
+    RvCopyView& view = fixture.view;
+    QVERIFY(QDir().mkpath(fixture.path("album")));
+    for (int i = 0; i < 7; ++i) {
+        rvWriteFile(fixture.path(QStringLiteral("in/%1.txt").arg(i)), QByteArray(1000 * i, char('a' + i)));
+        fixture.select(fixture.path(QStringLiteral("in/%1.txt").arg(i)));
+    }
+    QVERIFY(QFile::remove(fixture.path("in/4.txt")));
+    if (reduce)
+        view.copyingOptionsView->reduceQualityBox->click();
+    fixture.chooseDestination(fixture.path("album"));
+    TurnWatcher watcher(view);
+
+    fixture.inDialog([&] {
+        QVERIFY(QTest::qWaitForWindowExposed(view.dialog));
+        view.copyButton->click();
+    });
+    RvCopyEngine::settings() = RvCopyEngine::Settings();
+
+    QStringList paints;
+    for (int i = 1; i <= 7; ++i)
+        paints << QStringLiteral("Copying %1 file of 7 files | rows %1 | bar %2").arg(i).arg(i == 1 ? -1 : i - 1);
+    QCOMPARE(watcher.paints, paints);
+    QCOMPARE(watcher.newestRows, QStringList({"ok whole", "ok whole", "ok whole", "ok whole", "error missing",
+                                        "ok whole", "ok whole"}));
 }
 
 QTEST_MAIN(TestCopyView)

@@ -6,6 +6,7 @@
 #include "naming/renameview.h"
 #include "naming/renamingoptionsview.h"
 #include "support/faults.h"
+#include "support/noisepicture.h"
 #include "support/nothinglost.h"
 #include "support/statustexts.h"
 #include "support/renameuser.h"
@@ -70,17 +71,6 @@ QByteArray randomBytes(int size, quint32 seed)
     for (char& byte : bytes)
         byte = char(generator.generate());
     return bytes;
-}
-
-// A PNG of noise, which does not compress: about three bytes a pixel.
-void writeNoisePicture(const QString& path, int side, quint32 seed)
-{
-    QImage image(side, side, QImage::Format_RGB32);
-    QRandomGenerator generator(seed);
-    for (int y = 0; y < side; ++y)
-        for (int x = 0; x < side; ++x)
-            image.setPixel(x, y, generator.generate() | 0xff000000u);
-    QVERIFY(image.save(path, "PNG"));
 }
 
 bool showsIcon(const QStandardItemModel* model, int row, int column, const QIcon& icon)
@@ -344,7 +334,7 @@ void TestNothingLost::destinationFillsUp()
     const QStringList names{"p1.png", "p2.png", "p3.png", "p4.png", "small.txt"};
     for (int i = 0; i < 4; ++i) {
         QVERIFY(QDir().mkpath(fixture.path("In")));
-        writeNoisePicture(fixture.path("In/" + names[i]), 320, quint32(i + 1));
+        rvWriteNoisePicture(fixture.path("In/" + names[i]), 320, 320, quint32(i + 1));
         QVERIFY(QFileInfo(fixture.path("In/" + names[i])).size() > 290 * 1024);
     }
     fixture.writeRaw("In/small.txt", randomBytes(4096, 9));

@@ -1,0 +1,182 @@
+#include "naming/pendingcopy.h"
+
+#include "core/folderhandle.h"
+
+#include <QByteArray>
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr qint64 Chunk = 1 << 20;
+
+} // namespace
+
+RvPendingCopy::RvPendingCopy(const RvFolderHandle& folder, bool unnamed)
+    : folder(folder)
+{
+    if (unnamed) {
+        descriptor = folder.createUnnamedFile();
+        if (descriptor >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL))
+            return;
+    }
+    unnamedSupported = false;
+    for (int attempt = 0; attempt < 16 && descriptor < 0; ++attempt) {
+        hiddenName = QStringLiteral(".quorvix-")
+                     + QString::number(QRandomGenerator::global()->generate64(), 36)
+                     + QStringLiteral(".part");
+        descriptor = folder.createFile(hiddenName);
+        if (descriptor < 0 && errno != EEXIST)
+            break;
+    }
+}
+
+RvPendingCopy::~RvPendingCopy()
+{
+    discard();
+}
+
+void RvPendingCopy::discard()
+{
+    if (descriptor >= 0)
+        ::close(descriptor);
+    descriptor = -1;
+    if (!published && !hiddenName.isEmpty())
+        folder.removeFile(hiddenName);
+}
+
+bool RvPendingCopy::write(const char* data, qint64 size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(descriptor, data, size_t(qMin(size, Chunk)));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        startWriteBack(written);
+        data += written;
+        size -= written;
+    }
+    return true;
+}
+
+bool RvPendingCopy::copyFrom(int source)
+{
+    // In the kernel where it can; what it does not take (another file system,
+    // a file that reads as empty this way) goes through a buffer.
+    for (bool any = false;; any = true) {
+        const ssize_t copied = ::copy_file_range(source, nullptr, descriptor, nullptr, Chunk, 0);
+        if (copied > 0) {
+            startWriteBack(copied);
+            continue;
+        }
+        if (copied == 0 && any)
+            return true;
+        if (copied == 0)
+            break;
+        if (errno == EINTR)
+            continue;
+        if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)
+            break;
+        return false;
+    }
+    QByteArray buffer(Chunk, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t got = ::read(source, buffer.data(), size_t(buffer.size()));
+        if (got == 0)
+            return true;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (!write(buffer.constData(), got))
+            return false;
+    }
+}
+
+bool RvPendingCopy::setPermissions(mode_t mode)
+{
+    return ::fchmod(descriptor, mode) == 0;
+}
+
+void RvPendingCopy::startWriteBack(qint64 length)
+{
+    // Small files are written back together by the group's flush.
+    if (writtenBytes + length >= Chunk)
+        ::sync_file_range(descriptor, writtenBytes, length, SYNC_FILE_RANGE_WRITE);
+    writtenBytes += length;
+}
+
+bool RvPendingCopy::flushesTogether(const RvFolderHandle& folder)
+{
+    // One flush of a file costs a full journal commit and a flush of the disk's
+    // cache, each time. Where the file system's own flush is known to bring
+    // every file to disk, the files' data is waited for one by one (which
+    // says which file failed) and then made durable with one flush for all.
+    // Elsewhere (network and user-space file systems) each file is flushed.
+    static const std::vector<unsigned long> wholeFlushKinds{
+        0xEF53,     // ext2, ext3, ext4
+        0x58465342, // xfs
+        0x9123683E, // btrfs
+        0xF2F52010, // f2fs
+        0x01021994, // tmpfs
+    };
+    struct statfs kind;
+    return ::fstatfs(folder.handle(), &kind) == 0
+           && std::find(wholeFlushKinds.begin(), wholeFlushKinds.end(), (unsigned long)kind.f_type)
+                  != wholeFlushKinds.end();
+}
+
+void RvPendingCopy::flushTogether(const RvFolderHandle& folder, const std::vector<RvPendingCopy*>& copies)
+{
+    bool together = copies.size() > 1 && flushesTogether(folder);
+    if (together) {
+        // The flush of the whole file system fails when any file's bytes
+        // failed to reach the disk; then each file is asked on its own. After
+        // it, each file's own check only says whether its bytes failed.
+        together = ::syncfs(folder.handle()) == 0;
+        for (RvPendingCopy* copy : copies) {
+            if (together)
+                copy->finishFlush(copy->isOpen()
+                                  && ::sync_file_range(copy->descriptor, 0, 0,
+                                                       SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE
+                                                           | SYNC_FILE_RANGE_WAIT_AFTER)
+                                         == 0);
+        }
+    }
+    if (!together) {
+        for (RvPendingCopy* copy : copies)
+            copy->finishFlush(copy->isOpen() && ::fdatasync(copy->descriptor) == 0);
+    }
+}
+
+void RvPendingCopy::finishFlush(bool onDisk)
+{
+    flushed = onDisk;
+    // A hidden file is closed before it is named: a failing close (a full
+    // disk on a network file system) must still keep it from being named.
+    if (flushed && !isUnnamed()) {
+        flushed = ::close(descriptor) == 0;
+        descriptor = -1;
+    }
+}
+
+bool RvPendingCopy::publish(const QString& name)
+{
+    if (!flushed || published) {
+        errno = EINVAL;
+        return false;
+    }
+    published = isUnnamed() ? folder.publish(descriptor, name) : folder.renameNoReplace(hiddenName, name);
+    if (published)
+        discard();
+    return published;
+}
