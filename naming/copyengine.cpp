@@ -293,7 +293,7 @@ RvCopyEngine::Settings& RvCopyEngine::settings()
 RvCopyEngine::RvCopyEngine(const RvNameParts& parts, const QDir& destination, bool reduceQuality,
                            int quality)
     : parts(parts), delimiter(parts.delimiter()), destination(destination),
-      folder(destination.path()), reduceQuality(reduceQuality), quality(quality)
+      folder(RvFolderHandle::chosen(destination.path())), reduceQuality(reduceQuality), quality(quality)
 {
 }
 

@@ -73,8 +73,9 @@ public:
     RvCopyEngine(const RvNameParts& parts, const QDir& destination, bool reduceQuality,
                  int quality);
 
-    // The destination is a folder (not a link to one) in which a file can be
-    // created and removed. The probe is created exclusively, under "file.test"
+    // The destination is a folder in which a file can be created and removed.
+    // A link the user chose as the destination is followed once, when the
+    // engine opens it; nothing reached from there is ever a link. The probe is created exclusively, under "file.test"
     // or another free name, so an existing file is never opened, emptied or removed.
     bool isUsable() const;
 

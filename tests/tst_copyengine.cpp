@@ -135,6 +135,7 @@ private slots:
     void secondRunContinuesNumbersAndRestartsIndex();
     void unreadableSourcesAreCounted_data();
     void unreadableSourcesAreCounted();
+    void chosenLinkToAFolderIsTheDestination();
     void unusableDestinationChangesNothing_data();
     void unusableDestinationChangesNothing();
     void existingProbeFilesAreLeftAlone();
@@ -200,6 +201,28 @@ void TestCopyEngine::namesThatCollideInOneRun()
     QVERIFY(!fixture.context.cacheEntry(destination));
     QCOMPARE(fixture.view.historyView->displayModel->rowCount(), 3);
     QVERIFY(!QApplication::overrideCursor());
+}
+
+void TestCopyEngine::chosenLinkToAFolderIsTheDestination()
+{
+    // Users reach their photo folders through links (~/Pictures on another
+    // disk): the link they chose names the destination, the run then stays
+    // inside the folder it named.
+    RvCopyFixture fixture;
+    const QString album = fixture.path("album");
+    QVERIFY(QDir().mkpath(album));
+    QVERIFY(QFile::link(album, fixture.path("pictures")));
+    rvWriteFile(fixture.path("in/a.jpg"), "a");
+    fixture.select(fixture.path("in/a.jpg"));
+    fixture.chooseDestination(fixture.path("pictures"));
+
+    fixture.copy();
+
+    QCOMPARE(fixture.column(OutputColumn), QStringList({fixture.path("pictures") + "/in-a.jpg"}));
+    QCOMPARE(fixture.column(CodeColumn), QStringList({"ok"}));
+    QCOMPARE(contents(album + "/in-a.jpg"), QByteArray("a"));
+    QCOMPARE(fixture.answers.boxes.size(), 1);
+    QCOMPARE(fixture.answers.boxes[0].icon, QMessageBox::Information);
 }
 
 void TestCopyEngine::secondRunContinuesNumbersAndRestartsIndex()
@@ -297,8 +320,6 @@ void TestCopyEngine::unusableDestinationChangesNothing_data()
     QTest::newRow("a file") << "file";
     QTest::newRow("read-only mount") << "read-only";
     QTest::newRow("no write permission") << "permission";
-    // Chosen, or swapped in before the run: a link is never followed.
-    QTest::newRow("a link to a folder") << "link";
 }
 
 void TestCopyEngine::unusableDestinationChangesNothing()
@@ -312,9 +333,6 @@ void TestCopyEngine::unusableDestinationChangesNothing()
     if (fault == "file") {
         rvWriteFile(fixture.path("plain"), "x");
         fixture.chooseDestination(fixture.path("plain"));
-    } else if (fault == "link") {
-        QVERIFY(QFile::link(destination, fixture.path("link")));
-        fixture.chooseDestination(fixture.path("link"));
     } else if (fault != "none") {
         fixture.chooseDestination(destination);
     }
