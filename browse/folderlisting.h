@@ -8,8 +8,8 @@ class QDir;
 
 // The entries of one folder exactly as QDir::entryInfoList(QDir::NoFilter,
 // QDir::Name | QDir::DirsFirst) gives them for a QDir made from a path, read
-// straight from the folder: one readdir pass and one stat per entry, relative
-// to the open folder, without a QFileInfo per entry.
+// by RvFolderEntries: one readdir pass and one stat per entry, relative to the
+// open folder, without a QFileInfo per entry.
 //
 // As there: "." and ".." are listed; hidden entries (names beginning with "."),
 // entries that are neither file, folder nor link, dangling links and names that

@@ -31,10 +31,12 @@ QString childPrefix(const QString& folderPath)
 // What QDir's default filter makes of one directory entry: the type the
 // directory itself records when it has one, else a look without following;
 // a link counts only when its target exists, as a folder when it is one.
-bool classify(int folder, const dirent& entry, RvFolderEntry::Kind& kind)
+// With `sized`, the entry's size as well, from one stat following links.
+bool classify(int folder, const dirent& entry, bool sized, RvFolderEntry& found)
 {
     struct stat status;
     unsigned char type = entry.d_type;
+    bool examined = false;
     if (type == DT_UNKNOWN) {
         if (::fstatat(folder, entry.d_name, &status, AT_SYMLINK_NOFOLLOW) != 0)
             return false;
@@ -42,23 +44,33 @@ bool classify(int folder, const dirent& entry, RvFolderEntry::Kind& kind)
                : S_ISDIR(status.st_mode) ? DT_DIR
                : S_ISREG(status.st_mode) ? DT_REG
                                          : DT_UNKNOWN;
+        // Not a link: the look without following saw what a follow would.
+        examined = type != DT_LNK;
     }
     switch (type) {
     case DT_REG:
-        kind = RvFolderEntry::File;
-        return true;
     case DT_DIR:
-        kind = RvFolderEntry::Folder;
-        return true;
+        found.kind = type == DT_DIR ? RvFolderEntry::Folder : RvFolderEntry::File;
+        if (sized && !examined)
+            examined = ::fstatat(folder, entry.d_name, &status, 0) == 0;
+        break;
     case DT_LNK:
         // Only looked at, to list it as QDir does; it is never entered.
         if (::fstatat(folder, entry.d_name, &status, 0) != 0)
             return false;
-        kind = S_ISDIR(status.st_mode) ? RvFolderEntry::FolderLink : RvFolderEntry::File;
-        return true;
+        examined = true;
+        found.kind = S_ISDIR(status.st_mode) ? RvFolderEntry::FolderLink : RvFolderEntry::File;
+        break;
     default:
         return false;
     }
+    found.size = sized && examined ? qint64(status.st_size) : 0;
+    return true;
+}
+
+bool isDotOrDotDot(const char* name)
+{
+    return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
 }
 
 // Qt leaves out names that are not UTF-8: no QString could name them again.
@@ -74,7 +86,7 @@ bool isUtf8(const char* name, QString& decoded)
 
 } // namespace
 
-QVector<RvFolderEntry> RvFolderEntries::list(const RvFolderHandle& folder)
+QVector<RvFolderEntry> RvFolderEntries::list(const RvFolderHandle& folder, Options options)
 {
     QVector<RvFolderEntry> entries;
     if (!folder.isOpen())
@@ -89,14 +101,15 @@ QVector<RvFolderEntry> RvFolderEntries::list(const RvFolderHandle& folder)
         return entries;
     }
     ::rewinddir(stream);
+    const bool dots = options.testFlag(WithDots);
+    const bool sized = options.testFlag(WithSizes);
+    RvFolderEntry found;
     while (const dirent* entry = ::readdir(stream)) {
-        // Hidden names, "." and ".." among them.
-        if (entry->d_name[0] == '.')
+        // Hidden names, "." and ".." among them unless wanted.
+        if (entry->d_name[0] == '.' && !(dots && isDotOrDotDot(entry->d_name)))
             continue;
-        QString name;
-        RvFolderEntry::Kind kind;
-        if (isUtf8(entry->d_name, name) && classify(folder.handle(), *entry, kind))
-            entries.append({name, kind});
+        if (isUtf8(entry->d_name, found.name) && classify(folder.handle(), *entry, sized, found))
+            entries.append(std::move(found));
     }
     ::closedir(stream);
     return entries;
