@@ -1,7 +1,6 @@
 #include "naming/historyrow.h"
 #include "core/folderentries.h"
 #include "core/folderhandle.h"
-#include "core/saferename.h"
 #include "naming/renameengine.h"
 #include "naming/renameview.h"
 #include "naming/renamingoptionsview.h"
@@ -560,12 +559,13 @@ void TestRenameEngine::renameNeverReplacesAnExistingFile()
 {
     RvRenameFixture fixture({"a.jpg", "b.jpg"});
     // Without the engine's existence test in front, as when b.jpg appears in between.
-    QVERIFY(!RvSafeRename::rename(fixture.path("a.jpg"), fixture.path("b.jpg")));
+    const RvFolderHandle folder(fixture.path());
+    QVERIFY(folder.isOpen());
+    QVERIFY(!folder.renameNoReplace("a.jpg", "b.jpg"));
     QCOMPARE(fixture.contents().value("a.jpg"), QStringLiteral("a.jpg"));
     QCOMPARE(fixture.contents().value("b.jpg"), QStringLiteral("b.jpg"));
-    QVERIFY(!RvSafeRename::rename(fixture.path("a.jpg"),
-                                                    fixture.path(QString::fromUtf8("c\0.jpg", 6))));
-    QVERIFY(RvSafeRename::rename(fixture.path("a.jpg"), fixture.path("c.jpg")));
+    QVERIFY(!folder.renameNoReplace("a.jpg", QString::fromUtf8("c\0.jpg", 6)));
+    QVERIFY(folder.renameNoReplace("a.jpg", "c.jpg"));
     QCOMPARE(fixture.names(), (QStringList{"b.jpg", "c.jpg"}));
 }
 
