@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -31,31 +32,24 @@ const int Contexts = 8;
 class BitWriter
 {
 public:
-    // `out` has room for every byte the writer can give.
+    // `out` has room for every byte the writer can give and 8 more.
     explicit BitWriter(uint8_t* out) : begin(out), next(out) {}
-    void put(uint32_t value, int count)
+    __attribute__((always_inline)) void put(uint32_t value, int count)
     {
-        // count <= 32; fewer than 32 bits wait in the accumulator between calls.
+        // count <= 32. Whole bytes go out at every call, without a branch:
+        // fewer than 8 bits wait, and the bits above them fall off the top.
         accumulator = (accumulator << count) | (value & ((uint64_t(1) << count) - 1));
         pending += count;
-        if (pending >= 32) {
-            pending -= 32;
-            const uint32_t word = uint32_t(accumulator >> pending);
-            next[0] = uint8_t(word >> 24);
-            next[1] = uint8_t(word >> 16);
-            next[2] = uint8_t(word >> 8);
-            next[3] = uint8_t(word);
-            next += 4;
-        }
+        const uint64_t word = __builtin_bswap64((accumulator << 1) << (63 - pending));
+        std::memcpy(next, &word, 8);
+        next += pending >> 3;
+        pending &= 7;
     }
     // The number of bytes written, the last one padded with zeros.
     size_t finish()
     {
-        while (pending > 0) {
-            const int count = std::min(pending, 8);
-            pending -= count;
-            *next++ = uint8_t((accumulator >> pending) << (8 - count));
-        }
+        if (pending > 0)
+            *next++ = uint8_t(accumulator << (8 - pending));
         return size_t(next - begin);
     }
 
@@ -71,14 +65,14 @@ class BitReader
 public:
     BitReader(const uint8_t* begin, const uint8_t* end) : next(begin), end(end) {}
     // Keeps at least 57 bits at the top of the buffer; past the end it reads zeros.
-    void refill()
+    __attribute__((always_inline)) void refill()
     {
         if (available > 56)
             return;
         if (end - next >= 8) {
-            uint64_t word = 0;
-            for (int i = 0; i < 8; ++i)
-                word = (word << 8) | next[i];
+            uint64_t word;
+            std::memcpy(&word, next, 8);
+            word = __builtin_bswap64(word);
             const int bytes = (64 - available) >> 3;
             buffer |= (word >> (64 - 8 * bytes)) << (64 - 8 * bytes - available);
             next += bytes;
@@ -125,11 +119,9 @@ struct Context
     int count = 1;
     int k(int limit) const
     {
-        if (sum <= count)
-            return 0;
-        int k = (31 - __builtin_clz(unsigned(sum))) - (31 - __builtin_clz(unsigned(count)));
-        if ((count << k) < sum)
-            ++k;
+        // Without branches; sum | 1 keeps clz defined when the sum halves to 0.
+        const int floor = std::max(__builtin_clz(unsigned(count)) - __builtin_clz(unsigned(sum) | 1u), 0);
+        const int k = floor + ((count << floor) < sum ? 1 : 0);
         return std::min(k, limit);
     }
     void update(int value)
@@ -167,26 +159,11 @@ inline int contextOf(int a, int b, int c)
 // The median edge detector's prediction.
 inline int predict(int a, int b, int c)
 {
-    if (c >= std::max(a, b))
-        return std::min(a, b);
-    if (c <= std::min(a, b))
-        return std::max(a, b);
-    return a + b - c;
-}
-
-// The neighbours of sample x of a line; the first line sees its left
-// neighbour everywhere, the first column the sample above.
-inline void neighbours(const uint8_t* line, const uint8_t* above, int x, int& a, int& b, int& c)
-{
-    if (!above) {
-        a = b = c = x > 0 ? line[x - 1] : 0;
-    } else if (x == 0) {
-        a = b = c = above[0];
-    } else {
-        a = line[x - 1];
-        b = above[x];
-        c = above[x - 1];
-    }
+    // Written to compile without branches: the edges of a photo are unpredictable.
+    const int high = std::max(a, b), low = std::min(a, b);
+    const int inside = a + b - c;
+    const int clampedHigh = c >= high ? low : inside;
+    return c <= low ? high : clampedHigh;
 }
 
 const int RunContext = Contexts;
@@ -197,23 +174,49 @@ const int RunContext = Contexts;
 // sample that ends it (if the line goes on) as a single sample; elsewhere
 // each sample is its residual from the prediction. The encoder and the
 // decoder walk the same way.
+// The first line sees its left neighbour (0 at first) as all three
+// neighbours, the first column of the others the sample above: both always
+// start a run, so they are coded outside the inner loop.
 template<typename Samples, typename Coder>
 void codePlane(Samples* plane, int width, int height, Coder& coder)
 {
-    for (int y = 0; y < height; ++y) {
-        Samples* line = plane + size_t(y) * width;
-        const uint8_t* above = y > 0 ? line - width : nullptr;
-        if (above && coder.repeats(line, above, width))
-            continue;
+    {
+        Samples* line = plane;
         int x = 0;
+        int left = 0;
+        for (;;) {
+            x += coder.run(line + x, width - x, left);
+            if (x == width)
+                break;
+            coder.sample(line[x], left, left, left);
+            left = line[x];
+            if (++x == width)
+                break;
+        }
+    }
+    for (int y = 1; y < height; ++y) {
+        Samples* line = plane + size_t(y) * width;
+        const uint8_t* above = line - width;
+        if (coder.repeats(line, above, width))
+            continue;
+        int x = coder.run(line, width, above[0]);
+        if (x == width)
+            continue;
+        // The sample that ends a run is coded as a sample, whatever its neighbours.
+        if (x == 0)
+            coder.sample(line[0], above[0], above[0], above[0]);
+        else
+            coder.sample(line[x], line[x - 1], above[x], above[x - 1]);
+        ++x;
         while (x < width) {
-            int a, b, c;
-            neighbours(line, above, x, a, b, c);
+            int a = line[x - 1], b = above[x], c = above[x - 1];
             if (a == b && b == c) {
                 x += coder.run(line + x, width - x, a);
                 if (x == width)
                     break;
-                neighbours(line, above, x, a, b, c);
+                a = line[x - 1];
+                b = above[x];
+                c = above[x - 1];
             }
             coder.sample(line[x], a, b, c);
             ++x;
@@ -232,7 +235,7 @@ public:
         writer.put(repeated ? 1 : 0, 1);
         return repeated;
     }
-    int run(const uint8_t* samples, int room, int value)
+    __attribute__((always_inline)) int run(const uint8_t* samples, int room, int value)
     {
         int run = 0;
         while (run < room && samples[run] == value)
@@ -240,14 +243,14 @@ public:
         putRun(run);
         return run;
     }
-    void sample(uint8_t sample, int a, int b, int c) { putSample(sample, a, b, c); }
+    __attribute__((always_inline)) void sample(uint8_t sample, int a, int b, int c) { putSample(sample, a, b, c); }
     size_t finish() { return writer.finish(); }
 
 private:
-    void putSample(int sample, int a, int b, int c)
+    __attribute__((always_inline)) void putSample(int sample, int a, int b, int c)
     {
         const int residual = int8_t(uint8_t(sample - predict(a, b, c)));
-        const int mapped = residual >= 0 ? 2 * residual : -2 * residual - 1;
+        const int mapped = int(uint32_t(residual) << 1) ^ (residual >> 31);
         Context& state = contexts[contextOf(a, b, c)];
         const int k = state.k(7);
         const int unary = mapped >> k;
@@ -260,7 +263,7 @@ private:
         state.update(mapped);
     }
 
-    void putRun(int run)
+    __attribute__((always_inline)) void putRun(int run)
     {
         Context& state = contexts[RunContext];
         putRice(uint32_t(run), state.k(UnaryLimit), 32);
@@ -300,26 +303,26 @@ public:
         std::memcpy(line, above, size_t(width));
         return true;
     }
-    int run(uint8_t* samples, int room, int value)
+    __attribute__((always_inline)) int run(uint8_t* samples, int room, int value)
     {
         // A damaged length never writes past the line.
         const int run = std::min(takeRun(), room);
         std::memset(samples, value, size_t(run));
         return run;
     }
-    void sample(uint8_t& sample, int a, int b, int c) { sample = takeSample(a, b, c); }
+    __attribute__((always_inline)) void sample(uint8_t& sample, int a, int b, int c) { sample = takeSample(a, b, c); }
 
 private:
-    uint8_t takeSample(int a, int b, int c)
+    __attribute__((always_inline)) uint8_t takeSample(int a, int b, int c)
     {
         Context& state = contexts[contextOf(a, b, c)];
         const int mapped = int(takeRice(state.k(7), 8));
         state.update(mapped);
-        const int residual = (mapped & 1) ? -((mapped + 1) >> 1) : mapped >> 1;
+        const int residual = (mapped >> 1) ^ -(mapped & 1);
         return uint8_t(predict(a, b, c) + residual);
     }
 
-    int takeRun()
+    __attribute__((always_inline)) int takeRun()
     {
         Context& state = contexts[RunContext];
         const int length = int(std::min<uint32_t>(takeRice(state.k(UnaryLimit), 32), 1u << 30));
@@ -327,7 +330,7 @@ private:
         return length;
     }
 
-    uint32_t takeRice(int k, int escapeBits)
+    __attribute__((always_inline)) uint32_t takeRice(int k, int escapeBits)
     {
         reader.refill();
         const int unary = reader.leadingOnes(UnaryLimit);
@@ -399,19 +402,22 @@ RvCompactImage RvCompactImage::pack(const QImage& image)
     // (or from whichever bytes surround the second one), where the colours of
     // a photo mostly move together.
     const size_t area = size_t(width) * height;
-    std::vector<uint8_t> plane(area * planes);
+    // Uninitialised: every byte is written before it is read.
+    std::unique_ptr<uint8_t[]> plane(new uint8_t[area * planes]);
     for (int y = 0; y < height; ++y) {
         const uint8_t* line = image.constScanLine(y);
-        for (int p = 0; p < planes; ++p) {
-            uint8_t* samples = plane.data() + p * area + size_t(y) * width;
-            for (int x = 0; x < width; ++x)
-                samples[x] = line[x * planes + p];
+        uint8_t* row = plane.get() + size_t(y) * width;
+        if (planes == 1) {
+            std::memcpy(row, line, size_t(width));
+            continue;
         }
-    }
-    if (planes >= 3) {
-        for (size_t i = 0; i < area; ++i) {
-            plane[i] = uint8_t(plane[i] - plane[area + i]);
-            plane[2 * area + i] = uint8_t(plane[2 * area + i] - plane[area + i]);
+        for (int x = 0; x < width; ++x) {
+            const uint8_t* pixel = line + x * planes;
+            row[x] = uint8_t(pixel[0] - pixel[1]);
+            row[area + x] = pixel[1];
+            row[2 * area + x] = uint8_t(pixel[2] - pixel[1]);
+            if (planes == 4)
+                row[3 * area + x] = pixel[3];
         }
     }
 
@@ -419,19 +425,19 @@ RvCompactImage RvCompactImage::pack(const QImage& image)
     out.reserve(planes * (area + 5));
     // A plane that codes to more than its raw bytes is kept raw, so the coder
     // never needs more room than this: 32 bits per sample at the very worst.
-    std::vector<uint8_t> coded(area * 4 + 8);
+    std::unique_ptr<uint8_t[]> coded(new uint8_t[area * 4 + 16]);
     for (int p = 0; p < planes; ++p) {
-        const uint8_t* samples = plane.data() + p * area;
+        const uint8_t* samples = plane.get() + p * area;
         if (std::all_of(samples, samples + area, [&](uint8_t s) { return s == samples[0]; })) {
             out.push_back(ConstantPlane);
             out.push_back(samples[0]);
             continue;
         }
-        const size_t length = encodePlane(samples, width, height, coded.data());
+        const size_t length = encodePlane(samples, width, height, coded.get());
         if (length < area) {
             out.push_back(RicePlane);
             appendInt(out, uint32_t(length));
-            out.insert(out.end(), coded.begin(), coded.begin() + length);
+            out.insert(out.end(), coded.get(), coded.get() + length);
         } else {
             out.push_back(RawPlane);
             out.insert(out.end(), samples, samples + area);
@@ -467,11 +473,11 @@ QImage RvCompactImage::unpack() const
 
     const int planes = planeCount(format);
     const size_t area = size_t(width) * height;
-    std::vector<uint8_t> plane(area * planes);
+    std::unique_ptr<uint8_t[]> plane(new uint8_t[area * planes]);
     const uint8_t* at = reinterpret_cast<const uint8_t*>(bytes.constData());
     const uint8_t* end = at + bytes.size();
     for (int p = 0; p < planes; ++p) {
-        uint8_t* samples = plane.data() + p * area;
+        uint8_t* samples = plane.get() + p * area;
         if (at >= end)
             return QImage();
         const uint8_t kind = *at++;
@@ -491,18 +497,21 @@ QImage RvCompactImage::unpack() const
             return QImage();
         }
     }
-    if (planes >= 3) {
-        for (size_t i = 0; i < area; ++i) {
-            plane[i] = uint8_t(plane[i] + plane[area + i]);
-            plane[2 * area + i] = uint8_t(plane[2 * area + i] + plane[area + i]);
-        }
-    }
     for (int y = 0; y < height; ++y) {
         uint8_t* line = image.scanLine(y);
-        for (int p = 0; p < planes; ++p) {
-            const uint8_t* samples = plane.data() + p * area + size_t(y) * width;
-            for (int x = 0; x < width; ++x)
-                line[x * planes + p] = samples[x];
+        const uint8_t* row = plane.get() + size_t(y) * width;
+        if (planes == 1) {
+            std::memcpy(line, row, size_t(width));
+            continue;
+        }
+        for (int x = 0; x < width; ++x) {
+            uint8_t* pixel = line + x * planes;
+            const uint8_t green = row[area + x];
+            pixel[0] = uint8_t(row[x] + green);
+            pixel[1] = green;
+            pixel[2] = uint8_t(row[2 * area + x] + green);
+            if (planes == 4)
+                pixel[3] = row[3 * area + x];
         }
     }
     return image;
