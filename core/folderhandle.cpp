@@ -1,18 +1,43 @@
 #include "core/folderhandle.h"
 
+#include <QByteArrayList>
 #include <QFile>
+#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr int FolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+constexpr unsigned long UserSpaceFileSystem = 0x65735546; // FUSE
+
+// The rename flag, or hard links, that the file system does not have at all.
+bool noSuchRename(int error)
+{
+    return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
+}
+
+bool noSuchLink(int error)
+{
+    return error == EPERM || error == EOPNOTSUPP || error == EMLINK;
+}
+
+bool isEntry(int folder, const QByteArray& name, const struct stat& file)
+{
+    struct stat now;
+    return ::fstatat(folder, name.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(now.st_mode)
+           && now.st_dev == file.st_dev && now.st_ino == file.st_ino;
+}
 
 } // namespace
+
+void (*RvFolderHandle::placeholderTaken)(const RvFolderHandle&, const QString&) = nullptr;
 
 RvFolderHandle::RvFolderHandle(const QString& path)
 {
@@ -31,7 +56,7 @@ RvFolderHandle RvFolderHandle::chosen(const QString& path)
 }
 
 RvFolderHandle::RvFolderHandle(RvFolderHandle&& other) noexcept
-    : descriptor(other.descriptor)
+    : descriptor(other.descriptor), firstWay(other.firstWay), way(other.way)
 {
     other.descriptor = -1;
 }
@@ -42,6 +67,8 @@ RvFolderHandle& RvFolderHandle::operator=(RvFolderHandle&& other) noexcept
         if (descriptor >= 0)
             ::close(descriptor);
         descriptor = other.descriptor;
+        firstWay = other.firstWay;
+        way = other.way;
         other.descriptor = -1;
     }
     return *this;
@@ -64,7 +91,30 @@ RvFolderHandle RvFolderHandle::subfolder(const QString& name) const
     RvFolderHandle folder;
     if (isOpen() && isPlainName(name))
         folder.descriptor = ::openat(descriptor, QFile::encodeName(name).constData(), FolderFlags);
+    folder.startNamingWith(firstWay);
     return folder;
+}
+
+QByteArrayList RvFolderHandle::names() const
+{
+    QByteArrayList names;
+    const int copy = isOpen() ? ::openat(descriptor, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+    DIR* entries = copy >= 0 ? ::fdopendir(copy) : nullptr;
+    if (!entries) {
+        if (copy >= 0)
+            ::close(copy);
+        return names;
+    }
+    while (const dirent* entry = ::readdir(entries))
+        names << QByteArray(entry->d_name);
+    ::closedir(entries);
+    return names;
+}
+
+void RvFolderHandle::startNamingWith(NamingWay first)
+{
+    firstWay = first;
+    way = first;
 }
 
 bool RvFolderHandle::contains(const QString& name) const
@@ -82,22 +132,113 @@ bool RvFolderHandle::reaches(const QString& name) const
            && ::fstatat(descriptor, QFile::encodeName(name).constData(), &status, 0) == 0;
 }
 
+int RvFolderHandle::renameWithoutCheck(const QByteArray& from, const QByteArray& to) const
+{
+    if (way == NoReplaceRename) {
+        if (::renameat2(descriptor, from.constData(), descriptor, to.constData(), RENAME_NOREPLACE) == 0)
+            return 1;
+        if (!noSuchRename(errno))
+            return 0;
+        way = LinkAndRemove;
+    }
+    if (way == LinkAndRemove) {
+        // A hard link refuses an existing target too.
+        if (::linkat(descriptor, from.constData(), descriptor, to.constData(), 0) == 0) {
+            if (::unlinkat(descriptor, from.constData(), 0) == 0)
+                return 1;
+            const int error = errno;
+            ::unlinkat(descriptor, to.constData(), 0);
+            errno = error;
+            return 0;
+        }
+        if (!noSuchLink(errno))
+            return 0;
+        way = CheckedRename;
+    }
+    return -1;
+}
+
+bool RvFolderHandle::renameTo(const QByteArray& from, const QByteArray& to) const
+{
+    return ::renameat(descriptor, from.constData(), descriptor, to.constData()) == 0;
+}
+
+bool RvFolderHandle::isCaseChange(const QString& from, const QString& to) const
+{
+    if (from == to || from.compare(to, Qt::CaseInsensitive) != 0)
+        return false;
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    struct stat old, reached;
+    if (::fstatat(descriptor, source.constData(), &old, AT_SYMLINK_NOFOLLOW) != 0
+        || ::fstatat(descriptor, target.constData(), &reached, AT_SYMLINK_NOFOLLOW) != 0
+        || old.st_dev != reached.st_dev)
+        return false;
+    // The new name must be reached only by folding case: an entry of its own
+    // (another file, or another link to this one) is a collision.
+    const QByteArrayList entries = names();
+    if (entries.isEmpty() || entries.contains(target))
+        return false;
+    if (old.st_ino == reached.st_ino)
+        return true;
+    // A user-space file system may number a file anew for each name it is
+    // looked up by; there the file must look the same by both names and be
+    // the only entry that the new name matches in any case.
+    struct statfs kind;
+    if (::fstatfs(descriptor, &kind) != 0 || (unsigned long)kind.f_type != UserSpaceFileSystem
+        || old.st_mode != reached.st_mode || old.st_size != reached.st_size
+        || old.st_mtim.tv_sec != reached.st_mtim.tv_sec || old.st_mtim.tv_nsec != reached.st_mtim.tv_nsec)
+        return false;
+    for (const QByteArray& name : entries)
+        if (name != source && QFile::decodeName(name).compare(to, Qt::CaseInsensitive) == 0)
+            return false;
+    return true;
+}
+
+bool RvFolderHandle::moveNoReplace(const QByteArray& from, const QByteArray& to) const
+{
+    const int renamed = renameWithoutCheck(from, to);
+    if (renamed >= 0)
+        return renamed == 1;
+    // Only here the target is checked before the rename, as the toolkit's
+    // own rename does on such file systems: another program that takes the
+    // name between the check and the rename (a narrow window) loses its file.
+    struct stat status;
+    if (::fstatat(descriptor, to.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return renameTo(from, to);
+}
+
+bool RvFolderHandle::changeCase(const QByteArray& from, const QByteArray& to) const
+{
+    if (renameTo(from, to) && names().contains(to))
+        return true;
+    // Some file systems take it for a rename of the file onto itself and
+    // change nothing: then through a free name in between.
+    const QByteArray between =
+        ".quorvix-case-" + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+    if (!moveNoReplace(from, between))
+        return false;
+    if (moveNoReplace(between, to))
+        return true;
+    const int error = errno;
+    moveNoReplace(between, from);
+    errno = error;
+    return false;
+}
+
 bool RvFolderHandle::renameNoReplace(const QString& from, const QString& to) const
 {
     if (!isOpen() || !isPlainName(from) || !isPlainName(to))
         return false;
     const QByteArray source = QFile::encodeName(from);
     const QByteArray target = QFile::encodeName(to);
-    if (::renameat2(descriptor, source.constData(), descriptor, target.constData(), RENAME_NOREPLACE) == 0)
+    if (moveNoReplace(source, target))
         return true;
-    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
-        return false;
-    // File systems without the flag: a hard link refuses an existing target too.
-    if (::linkat(descriptor, source.constData(), descriptor, target.constData(), 0) != 0)
-        return false;
-    if (::unlinkat(descriptor, source.constData(), 0) == 0)
-        return true;
-    ::unlinkat(descriptor, target.constData(), 0);
+    if (errno == EEXIST && isCaseChange(from, to))
+        return changeCase(source, target);
     return false;
 }
 
@@ -135,6 +276,49 @@ bool RvFolderHandle::publish(int file, const QString& name) const
         return false;
     const QByteArray self = "/proc/self/fd/" + QByteArray::number(file);
     return ::linkat(AT_FDCWD, self.constData(), descriptor, target.constData(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+bool RvFolderHandle::publish(const QString& hidden, const QString& name) const
+{
+    if (!isOpen() || !isPlainName(hidden) || !isPlainName(name)) {
+        errno = EINVAL;
+        return false;
+    }
+    const QByteArray source = QFile::encodeName(hidden);
+    const QByteArray target = QFile::encodeName(name);
+    const int renamed = renameWithoutCheck(source, target);
+    if (renamed >= 0)
+        return renamed == 1;
+    // The name is taken by a file of this program's own; only that file is
+    // ever replaced. A name held, or taken from the placeholder meanwhile,
+    // belongs to someone else and is left as it is.
+    const int placeholder = ::openat(descriptor, target.constData(),
+                                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (placeholder < 0)
+        return false;
+    struct stat made;
+    if (::fstat(placeholder, &made) != 0) {
+        const int error = errno;
+        ::close(placeholder);
+        ::unlinkat(descriptor, target.constData(), 0);
+        errno = error;
+        return false;
+    }
+    if (placeholderTaken)
+        placeholderTaken(*this, name);
+    const bool ours = isEntry(descriptor, target, made);
+    ::close(placeholder);
+    if (!ours) {
+        errno = EEXIST;
+        return false;
+    }
+    if (renameTo(source, target))
+        return true;
+    const int error = errno;
+    if (isEntry(descriptor, target, made))
+        ::unlinkat(descriptor, target.constData(), 0);
+    errno = error;
+    return false;
 }
 
 bool RvFolderHandle::removeFile(const QString& name) const

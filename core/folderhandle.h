@@ -1,6 +1,7 @@
 #ifndef QUORVIX_FOLDERHANDLE_H
 #define QUORVIX_FOLDERHANDLE_H
 
+#include <QByteArrayList>
 #include <QString>
 
 // An open folder, held by its handle so that work inside it never goes through
@@ -35,8 +36,23 @@ public:
     // QFile::exists sees it); a dangling link does not.
     bool reaches(const QString& name) const;
 
+    // The ways this folder's file system may take to give a file a name
+    // that nothing holds, each tried only where the ones before it are not
+    // supported. A handle learns on first use which one works and keeps to it.
+    enum NamingWay {
+        NoReplaceRename, // renameat2 with RENAME_NOREPLACE
+        LinkAndRemove,   // a hard link under the new name, then the old name removed
+        CheckedRename    // neither: the name is checked (or taken) first
+    };
+    // Starts with `way`, skipping the ones before it (tests force the
+    // fallbacks this way); subfolders opened from this handle start there too.
+    void startNamingWith(NamingWay way);
+    NamingWay namingWay() const { return way; }
+
     // Renames `from` to `to` inside this folder only when nothing is named
-    // `to`, atomically; links are renamed, never followed.
+    // `to`; links are renamed, never followed. A new name that differs only
+    // in case and reaches the file itself (a file system that folds case) is
+    // a change of case, and is made.
     bool renameNoReplace(const QString& from, const QString& to) const;
 
     // A new file `name` here, open for writing; fails when anything, even a
@@ -49,14 +65,36 @@ public:
     // Names the unnamed file `file` as `name` here; never replaces anything
     // (errno EEXIST when the name is held).
     bool publish(int file, const QString& name) const;
+    // Names this program's own hidden file `hidden` as `name`, never replacing
+    // a file it did not make (errno EEXIST when the name is held). Where the
+    // file system can neither rename without replacing nor link, the name is
+    // first taken by an empty placeholder, which the hidden file then replaces
+    // once it is seen to be still the placeholder.
+    bool publish(const QString& hidden, const QString& name) const;
+    // Tests: called with the name once a placeholder holds it, before the check.
+    static void (*placeholderTaken)(const RvFolderHandle& folder, const QString& name);
     // Removes the file (not a folder) `name`; a link is removed, not followed.
     bool removeFile(const QString& name) const;
+
+    // Every name in this folder as raw bytes, hidden ones, "." and ".." too.
+    QByteArrayList names() const;
 
     // A name that stays inside this folder: not empty, ".", "..", and without "/" or NUL.
     static bool isPlainName(const QString& name);
 
 private:
+    // 1 when a way without a check renamed `from`, 0 when it refused (errno
+    // says why), -1 when this file system has none.
+    int renameWithoutCheck(const QByteArray& from, const QByteArray& to) const;
+    // Renames only when nothing is named `to`, by the first way this file system has.
+    bool moveNoReplace(const QByteArray& from, const QByteArray& to) const;
+    bool isCaseChange(const QString& from, const QString& to) const;
+    bool changeCase(const QByteArray& from, const QByteArray& to) const;
+    bool renameTo(const QByteArray& from, const QByteArray& to) const;
+
     int descriptor = -1;
+    NamingWay firstWay = NoReplaceRename;
+    mutable NamingWay way = NoReplaceRename;
 };
 
 #endif

@@ -35,7 +35,8 @@ bool copyInto(RvPendingCopy& copy, QFile& source)
 bool publishAt(const QString& target, const std::function<bool(RvPendingCopy&)>& fill)
 {
     const QFileInfo info(target);
-    const RvFolderHandle folder(info.path());
+    RvFolderHandle folder(info.path());
+    folder.startNamingWith(RvCopyEngine::settings().namingWay);
     RvPendingCopy copy(folder, RvCopyEngine::settings().unnamedFiles);
     if (!copy.isOpen() || !fill(copy))
         return false;
@@ -316,6 +317,8 @@ bool RvCopyEngine::isUsable() const
 
 void RvCopyEngine::copyAll(const QVector<RvFileRecord>& records, const Done& done)
 {
+    folder.startNamingWith(settings().namingWay);
+    RvPendingCopy::removeLeftovers(folder);
     Run(*this, records, done).go();
 }
 

@@ -53,6 +53,9 @@ public:
         int workers = 0;
         // Unnamed files where the file system has them; hidden files otherwise.
         bool unnamedFiles = true;
+        // The first way tried to name a copy; the later ones are the
+        // fallbacks of file systems that lack it.
+        RvFolderHandle::NamingWay namingWay = RvFolderHandle::NoReplaceRename;
         // The files written before one flush brings them all to disk: a
         // group ends at so many files, so many bytes, or so long after its
         // first file, whichever comes first.
@@ -80,7 +83,8 @@ public:
     bool isUsable() const;
 
     // Copies the FileEntry records of `records` in order; the others are
-    // passed over. `done` hears of each file only once it is named, so a file
+    // passed over. Hidden files that earlier runs of this host left in the
+    // destination (killed, or in an earlier boot) are removed first. `done` hears of each file only once it is named, so a file
     // reported as saved is on disk under the name reported.
     void copyAll(const QVector<RvFileRecord>& records, const Done& done);
 

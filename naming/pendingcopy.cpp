@@ -3,10 +3,14 @@
 #include "core/folderhandle.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSysInfo>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -15,6 +19,86 @@
 namespace {
 
 constexpr qint64 Chunk = 1 << 20;
+
+// Who makes hidden files: ".quorvix-HOST_BOOT_PID_START_RANDOM.part", HOST
+// the machine's id, BOOT the boot's id (both hex, "0" when unknown), PID the
+// process and START its start time since boot, so that a later process with
+// the same number is not taken for it.
+struct Maker
+{
+    QByteArray host;
+    QByteArray boot;
+    qint64 pid = 0;
+    QByteArray start;
+};
+
+// The start time of a process since boot, in clock ticks; empty when unknown.
+QByteArray startOf(const QByteArray& pid)
+{
+    QFile stat(QByteArrayLiteral("/proc/") + pid + QByteArrayLiteral("/stat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return QByteArray();
+    const QByteArray line = stat.readAll();
+    // The command's name, in parentheses, may hold blanks and parentheses.
+    const QByteArrayList fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 19 ? fields[19] : QByteArray();
+}
+
+QByteArray hexId(QByteArray id)
+{
+    id = id.trimmed().toLower().replace('-', "");
+    static const QRegularExpression hex(QStringLiteral("^[0-9a-f]{8,64}$"));
+    return hex.match(QString::fromLatin1(id)).hasMatch() ? id : QByteArrayLiteral("0");
+}
+
+const Maker& thisProcess()
+{
+    static const Maker self = [] {
+        Maker maker;
+        maker.host = hexId(QSysInfo::machineUniqueId());
+        maker.boot = hexId(QSysInfo::bootUniqueId());
+        maker.pid = ::getpid();
+        maker.start = startOf("self");
+        if (maker.start.isEmpty())
+            maker.start = "0";
+        return maker;
+    }();
+    return self;
+}
+
+QString newHiddenName()
+{
+    const Maker& self = thisProcess();
+    return QStringLiteral(".quorvix-%1_%2_%3_%4_%5.part")
+        .arg(QString::fromLatin1(self.host), QString::fromLatin1(self.boot), QString::number(self.pid),
+             QString::fromLatin1(self.start),
+             QString::number(QRandomGenerator::global()->generate64(), 36));
+}
+
+// Whether the hidden file `name` is one that a run of this host left behind.
+bool isLeftover(const QByteArray& name)
+{
+    static const QRegularExpression pattern(QStringLiteral(
+        "^\\.quorvix-([0-9a-f]+)_([0-9a-f]+)_([0-9]{1,10})_([0-9]{1,20})_[0-9a-z]+\\.part$"));
+    const QRegularExpressionMatch match = pattern.match(QString::fromLatin1(name));
+    const Maker& self = thisProcess();
+    if (!match.hasMatch() || self.boot == "0")
+        return false;
+    const QByteArray host = match.captured(1).toLatin1();
+    const QByteArray boot = match.captured(2).toLatin1();
+    if (boot != self.boot)
+        // Only a known id of this machine says that the earlier boot was this host's.
+        return self.host != "0" && host == self.host;
+    // A boot's id is this host's alone. The process is gone when nothing
+    // runs under its number, or something that started at another time.
+    const QByteArray pid = match.captured(3).toLatin1();
+    if (pid.toLongLong() == self.pid)
+        return match.captured(4).toLatin1() != self.start;
+    const QByteArray start = startOf(pid);
+    if (!start.isEmpty())
+        return start != match.captured(4).toLatin1();
+    return ::kill(pid_t(pid.toLongLong()), 0) != 0 && errno == ESRCH && !startOf("self").isEmpty();
+}
 
 } // namespace
 
@@ -28,9 +112,7 @@ RvPendingCopy::RvPendingCopy(const RvFolderHandle& folder, bool unnamed)
     }
     unnamedSupported = false;
     for (int attempt = 0; attempt < 16 && descriptor < 0; ++attempt) {
-        hiddenName = QStringLiteral(".quorvix-")
-                     + QString::number(QRandomGenerator::global()->generate64(), 36)
-                     + QStringLiteral(".part");
+        hiddenName = newHiddenName();
         descriptor = folder.createFile(hiddenName);
         if (descriptor < 0 && errno != EEXIST)
             break;
@@ -175,8 +257,20 @@ bool RvPendingCopy::publish(const QString& name)
         errno = EINVAL;
         return false;
     }
-    published = isUnnamed() ? folder.publish(descriptor, name) : folder.renameNoReplace(hiddenName, name);
+    published = isUnnamed() ? folder.publish(descriptor, name) : folder.publish(hiddenName, name);
     if (published)
         discard();
     return published;
+}
+
+void RvPendingCopy::removeLeftovers(const RvFolderHandle& folder)
+{
+    for (const QByteArray& name : folder.names()) {
+        if (!name.startsWith(".quorvix-") || !isLeftover(name))
+            continue;
+        struct stat status;
+        if (::fstatat(folder.handle(), name.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0
+            && S_ISREG(status.st_mode))
+            ::unlinkat(folder.handle(), name.constData(), 0);
+    }
 }

@@ -14,7 +14,9 @@ class RvFolderHandle;
 // an unnamed file where the file system has them, else a hidden
 // ".quorvix-*.part" file. It gets its name only through publish(), which never
 // replaces a file; given up, it leaves nothing behind (an unnamed one not even
-// when the program is killed).
+// when the program is killed). A hidden file's name says which host, boot and
+// process made it, so that one left by a killed run can be told from one that
+// a running copy still writes.
 class RvPendingCopy
 {
 public:
@@ -43,6 +45,10 @@ public:
     // the copies for which that worked can be named afterwards.
     static void flushTogether(const RvFolderHandle& folder, const std::vector<RvPendingCopy*>& copies);
     bool isFlushed() const { return flushed; }
+    // Removes the hidden files that runs of this host left in `folder`: those
+    // of an earlier boot, and those of a process that no longer runs. Never a
+    // file of a running process or of another host, nor anything else.
+    static void removeLeftovers(const RvFolderHandle& folder);
     // Names the flushed file `name` unless something holds that name already
     // (false with errno EEXIST, and the copy stays pending for another name).
     bool publish(const QString& name);

@@ -30,6 +30,12 @@ RvRenameEngine::RvRenameEngine(RvAppContext* context, const RvRenamingOptionsVie
 {
 }
 
+RvRenameEngine::Settings& RvRenameEngine::settings()
+{
+    static Settings current;
+    return current;
+}
+
 void RvRenameEngine::showProgressIn(QLabel* status, QProgressBar* bar)
 {
     statusLabel = status;
@@ -43,9 +49,10 @@ void RvRenameEngine::run(const QString& folder, int fileTotal)
     flags = 0;
     renamedText = tr(" Renamed ");
     statusText = tr("Renaming %1 file of %2 files");
-    const RvFolderHandle root = RvFolderHandle::chosen(folder);
+    RvFolderHandle root = RvFolderHandle::chosen(folder);
     if (!root.isOpen())
         return;
+    root.startNamingWith(settings().namingWay);
     flags |= FolderChangedFlag;
     renameFolder(root, folder, firstParentNames(folder), 0);
 }

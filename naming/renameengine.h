@@ -1,6 +1,8 @@
 #ifndef QUORVIX_RENAMEENGINE_H
 #define QUORVIX_RENAMEENGINE_H
 
+#include "core/folderhandle.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -9,7 +11,6 @@ class QLabel;
 class QProgressBar;
 class QStandardItemModel;
 class RvAppContext;
-class RvFolderHandle;
 class RvRenamingOptionsView;
 
 enum RvRenameResultFlag {
@@ -32,6 +33,15 @@ class RvRenameEngine
 public:
     RvRenameEngine(RvAppContext* context, const RvRenamingOptionsView* options,
                    QStandardItemModel* history);
+
+    // How a run works, for tests; the defaults are the program's.
+    struct Settings
+    {
+        // The first way tried to rename a file without replacing another; the
+        // later ones are the fallbacks of file systems that lack it.
+        RvFolderHandle::NamingWay namingWay = RvFolderHandle::NoReplaceRename;
+    };
+    static Settings& settings();
 
     // Where the run shows "Renaming N file of M files" and its progress; may be null.
     void showProgressIn(QLabel* statusLabel, QProgressBar* progressBar);

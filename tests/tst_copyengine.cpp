@@ -26,8 +26,16 @@
 #include <QStandardItemModel>
 #include <QTest>
 
-#include <functional>
+#include <QProcess>
+#include <QSet>
+#include <QSysInfo>
 
+#include <atomic>
+#include <functional>
+#include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -52,13 +60,18 @@ QByteArray contents(const QString& path)
 
 const QByteArray Trailer("not part of any picture");
 
-// The settings every test starts from, and the two kinds of pending copies.
+// The settings every test starts from, and the kinds of pending copies: the
+// hidden ones also named as file systems without the no-replace rename
+// (linked) or without links as well (through a placeholder) name them.
 const RvCopyEngine::Settings Defaults;
-enum TemporaryKind { Unnamed, Hidden };
+enum TemporaryKind { Unnamed, Hidden, Linked, Placeholder };
 
 void useTemporaries(TemporaryKind kind)
 {
     RvCopyEngine::settings().unnamedFiles = kind == Unnamed;
+    RvCopyEngine::settings().namingWay = kind == Linked        ? RvFolderHandle::LinkAndRemove
+                                         : kind == Placeholder ? RvFolderHandle::CheckedRename
+                                                               : RvFolderHandle::NoReplaceRename;
 }
 
 bool isHidden(const QString& name)
@@ -157,6 +170,10 @@ private slots:
     void fewOpenFilesAllowed();
     void sameResultsWithOneWorkerAndMany_data();
     void sameResultsWithOneWorkerAndMany();
+    void placeholderTakenByAnotherThread_data();
+    void placeholderTakenByAnotherThread();
+    void namesTakenByAnotherThreadThroughoutTheRun();
+    void leftoversOfEarlierRunsAreRemoved();
 
 private:
     void copyMixedSelection(bool reduce, MixedRun& run);
@@ -405,6 +422,7 @@ void TestCopyEngine::fullDiskLeavesNoPartialFile_data()
     QTest::newRow("re-encoded TIFF") << true << SaveFailed << int(Unnamed);
     QTest::newRow("plain copy, hidden temporary") << false << CopyFailed << int(Hidden);
     QTest::newRow("re-encoded TIFF, hidden temporary") << true << SaveFailed << int(Hidden);
+    QTest::newRow("plain copy, placeholder") << false << CopyFailed << int(Placeholder);
 }
 
 void TestCopyEngine::fullDiskLeavesNoPartialFile()
@@ -595,6 +613,9 @@ void TestCopyEngine::pendingCopiesAreNeverSeen_data()
     QTest::newRow("unnamed, re-encoded") << int(Unnamed) << true;
     QTest::newRow("hidden") << int(Hidden) << false;
     QTest::newRow("hidden, re-encoded") << int(Hidden) << true;
+    QTest::newRow("hidden, linked") << int(Linked) << false;
+    QTest::newRow("hidden, placeholders") << int(Placeholder) << false;
+    QTest::newRow("hidden, placeholders, re-encoded") << int(Placeholder) << true;
 }
 
 void TestCopyEngine::pendingCopiesAreNeverSeen()
@@ -634,7 +655,7 @@ void TestCopyEngine::pendingCopiesAreNeverSeen()
                      qPrintable(name));
     }
     // The hidden copies of a group's later files wait while its first ones are reported.
-    if (temporaries == Hidden)
+    if (temporaries != Unnamed)
         QVERIFY(hiddenSeen > 0);
     else
         QCOMPARE(hiddenSeen, 0);
@@ -645,8 +666,8 @@ void TestCopyEngine::nameTakenWhilePending_data()
 {
     QTest::addColumn<int>("temporaries");
     QTest::addColumn<QString>("taker");
-    for (const TemporaryKind kind : {Unnamed, Hidden}) {
-        const char* prefix = kind == Unnamed ? "unnamed" : "hidden";
+    for (const TemporaryKind kind : {Unnamed, Hidden, Linked, Placeholder}) {
+        const char* prefix = kind == Unnamed ? "unnamed" : kind == Hidden ? "hidden" : kind == Linked ? "linked" : "placeholders";
         QTest::addRow("%s, by a file", prefix) << int(kind) << "file";
         QTest::addRow("%s, by a folder", prefix) << int(kind) << "folder";
         QTest::addRow("%s, by a link to nothing", prefix) << int(kind) << "link";
@@ -704,6 +725,7 @@ void TestCopyEngine::destinationSwappedDuringTheRun_data()
     QTest::newRow("plain copies") << int(Unnamed) << false;
     QTest::newRow("re-encoded") << int(Unnamed) << true;
     QTest::newRow("plain copies, hidden temporaries") << int(Hidden) << false;
+    QTest::newRow("plain copies, placeholders") << int(Placeholder) << false;
 }
 
 void TestCopyEngine::destinationSwappedDuringTheRun()
@@ -827,6 +849,8 @@ void TestCopyEngine::sameResultsWithOneWorkerAndMany_data()
     QTest::newRow("plain copies, groups of three") << false << 8 << 3 << qint64(0) << int(Unnamed);
     QTest::newRow("plain copies, hidden temporaries")
         << false << 8 << Defaults.groupFiles << qint64(0) << int(Hidden);
+    QTest::newRow("plain copies, placeholders") << false << 8 << 3 << qint64(0) << int(Placeholder);
+    QTest::newRow("re-encoded, placeholders") << true << 8 << Defaults.groupFiles << qint64(0) << int(Placeholder);
 }
 
 void TestCopyEngine::sameResultsWithOneWorkerAndMany()
@@ -871,7 +895,223 @@ void TestCopyEngine::sameResultsWithOneWorkerAndMany()
     }
     QCOMPARE(alone.files.value("same-name-photo01.jpg").size > 0, true);
     QCOMPARE(alone.files.value("photo03.jpg").checksum,
-             QCryptographicHash::hash("the user's own", QCryptographicHash::Sha1).toHex());
+             QCryptographicHash::hash("the user's own", QCryptographicHash::Sha256).toHex());
+}
+
+namespace {
+
+// What the other thread does to the placeholder of "b.png", once.
+QString placeholderAction;
+QString placeholderFolder;
+
+void actOnPlaceholder(const RvFolderHandle&, const QString& name)
+{
+    if (name != "b.png" || placeholderAction.isEmpty())
+        return;
+    const QString action = placeholderAction;
+    placeholderAction.clear();
+    const QByteArray path = QFile::encodeName(placeholderFolder + "/" + name);
+    bool done = false;
+    std::thread other([&] {
+        if (action == "renamed over") {
+            const QByteArray own = QFile::encodeName(placeholderFolder + "/../theirs");
+            const int file = ::open(own.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+            done = file >= 0 && ::write(file, "theirs", 6) == 6 && ::close(file) == 0
+                   && ::rename(own.constData(), path.constData()) == 0;
+        } else if (::unlink(path.constData()) == 0) {
+            if (action == "removed and made anew") {
+                const int file = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+                done = file >= 0 && ::write(file, "theirs", 6) == 6 && ::close(file) == 0;
+            } else if (action == "replaced by a folder") {
+                done = ::mkdir(path.constData(), 0755) == 0;
+            } else {
+                done = ::symlink("../nowhere", path.constData()) == 0;
+            }
+        }
+    });
+    other.join();
+    QVERIFY2(done, qPrintable(action));
+}
+
+} // namespace
+
+void TestCopyEngine::placeholderTakenByAnotherThread_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("reduce");
+    for (const char* action : {"renamed over", "removed and made anew", "replaced by a folder", "replaced by a link"})
+        QTest::newRow(action) << QString(action) << false;
+    QTest::newRow("renamed over, re-encoded") << QString("renamed over") << true;
+}
+
+void TestCopyEngine::placeholderTakenByAnotherThread()
+{
+    // Where neither the no-replace rename nor links exist, a copy's name is
+    // held by an empty placeholder until the copy replaces it. Another thread
+    // that puts its own file (or folder, or link) there in the meantime keeps
+    // it: the copy goes on to the next collision name.
+    QFETCH(QString, action);
+    QFETCH(bool, reduce);
+    useTemporaries(Placeholder);
+    const EngineFolders folders;
+    const QString& destination = folders.destination;
+    QStringList named;
+    for (const char* name : {"a", "b", "c"})
+        named << folders.pictures(QString(name) + "%1.png", 1, 30 + 5 * int(named.size()), 0)
+                     .first()
+                     .replace("0.png", ".png");
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(QFile::rename(named[i].chopped(4) + "0.png", named[i]));
+    placeholderAction = action;
+    placeholderFolder = destination;
+    RvFolderHandle::placeholderTaken = actOnPlaceholder;
+    const QList<RvCopyEngine::Result> results = copyWithEngine(named, destination, reduce);
+    RvFolderHandle::placeholderTaken = nullptr;
+
+    QVERIFY(placeholderAction.isEmpty());
+    QCOMPARE(outputsOf(results), QStringList({"a.png", "same-name-b.png", "c.png"}));
+    QCOMPARE(RvCopyFixture::entries(destination), QStringList({"a.png", "b.png", "c.png", "same-name-b.png"}));
+    const QFileInfo theirs(destination + "/b.png");
+    if (action.endsWith("folder"))
+        QVERIFY(theirs.isDir() && !theirs.isSymLink());
+    else if (action.endsWith("link"))
+        QVERIFY(theirs.isSymLink() && !QFileInfo::exists(folders.root.filePath("nowhere")));
+    else
+        QCOMPARE(contents(theirs.filePath()), QByteArray("theirs"));
+    // What a copy without any interference gives.
+    QCOMPARE(QImage(destination + "/same-name-b.png").size(), QSize(35, 20));
+    if (!reduce)
+        QCOMPARE(contents(destination + "/same-name-b.png"), contents(named[1]));
+}
+
+void TestCopyEngine::namesTakenByAnotherThreadThroughoutTheRun()
+{
+    // Another thread keeps taking the names the run composes, racing it all
+    // along: whichever takes a name first keeps it; no file of the other
+    // thread is ever replaced, and every copy lands whole under some name.
+    useTemporaries(Placeholder);
+    RvCopyEngine::settings().groupFiles = 4;
+    const EngineFolders folders;
+    const QString& destination = folders.destination;
+    QStringList sources;
+    for (int i = 0; i < 60; ++i) {
+        sources << folders.root.filePath(QStringLiteral("in/f%1.txt").arg(i));
+        rvWriteFile(sources.last(), "ours " + QByteArray::number(i));
+    }
+    std::atomic<bool> running{true};
+    QSet<QString> taken;
+    std::thread other([&] {
+        const RvNameParts parts{RvNameOptions()};
+        while (running) {
+            for (int i = 0; i < 60 && running; ++i) {
+                const RvNewName name{QStringLiteral("f%1").arg(i), QStringLiteral(".txt")};
+                for (int attempt = 0; attempt < 3; ++attempt) {
+                    const QString fileName = RvCopyEngine::collisionName(name, parts.delimiter(), attempt);
+                    const QByteArray path = QFile::encodeName(destination + "/" + fileName);
+                    const int file = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+                    if (file >= 0) {
+                        if (::write(file, "theirs", 6) == 6)
+                            taken << fileName;
+                        ::close(file);
+                        break;
+                    }
+                }
+            }
+        }
+    });
+    const QList<RvCopyEngine::Result> results = copyWithEngine(sources, destination);
+    running = false;
+    other.join();
+
+    QCOMPARE(results.size(), 60);
+    QSet<QString> ours;
+    for (int i = 0; i < 60; ++i) {
+        QCOMPARE(results[i].outcome, RvCopyEngine::Saved);
+        QCOMPARE(contents(results[i].outputPath), contents(sources[i]));
+        ours << QFileInfo(results[i].outputPath).fileName();
+    }
+    for (const QString& name : taken) {
+        QVERIFY2(!ours.contains(name), qPrintable(name));
+        QCOMPARE(contents(destination + "/" + name), QByteArray("theirs"));
+    }
+    QCOMPARE(RvCopyFixture::entries(destination).size(), ours.size() + taken.size());
+}
+
+namespace {
+
+// The start time of a running process, as its hidden files name it.
+QByteArray startTimeOf(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return QByteArray();
+    const QByteArray line = stat.readAll();
+    return line.mid(line.lastIndexOf(')') + 2).split(' ').value(19);
+}
+
+QByteArray plainId(const QByteArray& id)
+{
+    return id.trimmed().toLower().replace('-', "");
+}
+
+QString hiddenName(const QByteArray& host, const QByteArray& boot, qint64 pid, const QByteArray& start)
+{
+    return QStringLiteral(".quorvix-%1_%2_%3_%4_k3x9.part")
+        .arg(QString::fromLatin1(host), QString::fromLatin1(boot), QString::number(pid), QString::fromLatin1(start));
+}
+
+} // namespace
+
+void TestCopyEngine::leftoversOfEarlierRunsAreRemoved()
+{
+    // Hidden copies that a killed run left behind, on this host in this boot
+    // or an earlier one, go when the next run starts; those of a run that is
+    // still going, of another host, and anything else hidden stay.
+    const QByteArray host = plainId(QSysInfo::machineUniqueId());
+    const QByteArray boot = plainId(QSysInfo::bootUniqueId());
+    if (host.isEmpty() || boot.isEmpty())
+        QSKIP("this machine names neither itself nor its boot");
+    const QByteArray otherBoot = "0123456789abcdef0123456789abcdef";
+    const QByteArray otherHost = "fedcba9876543210fedcba9876543210";
+    QProcess running, ended;
+    running.start("sleep", {"60"});
+    ended.start("sleep", {"60"});
+    QVERIFY(running.waitForStarted() && ended.waitForStarted());
+    const qint64 runningPid = running.processId(), endedPid = ended.processId();
+    const QByteArray runningStart = startTimeOf(runningPid), endedStart = startTimeOf(endedPid);
+    QVERIFY(!runningStart.isEmpty() && !endedStart.isEmpty());
+    ended.kill();
+    QVERIFY(ended.waitForFinished());
+    const qint64 self = QCoreApplication::applicationPid();
+    const QByteArray selfStart = startTimeOf(self);
+
+    const EngineFolders folders;
+    const QString& destination = folders.destination;
+    const QStringList removed{hiddenName(host, otherBoot, runningPid, runningStart),
+                              hiddenName(host, boot, endedPid, endedStart),
+                              // The number of a running process, but not its start: an earlier one.
+                              hiddenName(host, boot, runningPid, QByteArray::number(runningStart.toLongLong() + 7)),
+                              hiddenName(host, boot, self, QByteArray::number(selfStart.toLongLong() + 1))};
+    const QStringList kept{hiddenName(host, boot, runningPid, runningStart), hiddenName(host, boot, self, selfStart),
+                           hiddenName(otherHost, otherBoot, endedPid, endedStart),
+                           hiddenName(otherHost, boot + "ff", endedPid, endedStart), ".quorvix-k3x9.part",
+                           ".quorvix-notes", ".quorvix-" + QString::fromLatin1(host) + "_" + QString::fromLatin1(boot)
+                               + "_" + QString::number(endedPid) + "_" + QString::fromLatin1(endedStart) + ".part"};
+    for (const QString& name : removed + kept)
+        rvWriteFile(destination + "/" + name, "left");
+    const QString folderNamedAsOne = hiddenName(host, otherBoot, endedPid, endedStart).replace("k3x9", "dir");
+    QVERIFY(QDir().mkdir(destination + "/" + folderNamedAsOne));
+    rvWriteFile(folders.root.filePath("in/a.txt"), "a");
+
+    const QList<RvCopyEngine::Result> results = copyWithEngine({folders.root.filePath("in/a.txt")}, destination);
+
+    QCOMPARE(outputsOf(results), QStringList{"a.txt"});
+    QStringList expected = kept;
+    expected << folderNamedAsOne << "a.txt";
+    expected.sort();
+    QCOMPARE(RvCopyFixture::entries(destination), expected);
+    running.kill();
+    running.waitForFinished();
 }
 
 QTEST_MAIN(TestCopyEngine)

@@ -156,6 +156,7 @@ class TestRenameEngine : public QObject
 {
     Q_OBJECT
 private slots:
+    void init() { RvRenameEngine::settings() = RvRenameEngine::Settings(); }
     void foldersAreProcessedInTypeOrder_data();
     void foldersAreProcessedInTypeOrder();
     void outcomes_data();
@@ -237,25 +238,37 @@ void TestRenameEngine::outcomes_data()
     QTest::addColumn<QStringList>("statuses");
     QTest::addColumn<QStringList>("namesAfter");
     QTest::addColumn<QString>("outcome");
+    QTest::addColumn<int>("way");
+    // Each case also as file systems without the no-replace rename (linked),
+    // or without links as well (checked), rename.
+    const struct { const char* suffix; RvFolderHandle::NamingWay way; } ways[] = {
+        {"", RvFolderHandle::NoReplaceRename},
+        {", linked", RvFolderHandle::LinkAndRemove},
+        {", checked", RvFolderHandle::CheckedRename}};
+    for (const auto& way : ways) {
+        const auto newRow = [&](const char* name) -> QTestData& {
+            return QTest::addRow("%s%s", name, way.suffix);
+        };
 
-    QTest::newRow("no error") << QStringList{"x.jpg"} << "letters" << QStringList{Renamed}
-                              << QStringList{"b.jpg"} << NoError;
-    QTest::newRow("collision with a file not yet processed")
-        << QStringList{"a.jpg", "b.jpg"} << "letters" << QStringList{Exists, Renamed}
-        << QStringList{"a.jpg", "c.jpg"} << OneError;
-    QTest::newRow("chain of collisions")
-        << QStringList{"a.jpg", "b.jpg", "c.jpg"} << "letters"
-        << QStringList{Exists, Exists, Renamed} << QStringList{"a.jpg", "b.jpg", "d.jpg"}
-        << errors(2);
-    QTest::newRow("same name") << QStringList{"abc.jpg"} << "modified only"
-                               << QStringList{SameName} << QStringList{"abc.jpg"} << OneError;
-    // The "/" of the note would move the file into Sub.
-    QTest::newRow("note with a slash") << QStringList{"a.jpg", "Sub/"} << "note Sub/moved"
-                                       << QStringList{Permissions} << QStringList{"a.jpg"}
-                                       << OneError;
-    QTest::newRow("name longer than the file system allows")
-        << QStringList{"a.jpg"} << "long note" << QStringList{Permissions} << QStringList{"a.jpg"}
-        << OneError;
+        newRow("no error") << QStringList{"x.jpg"} << "letters" << QStringList{Renamed}
+                                  << QStringList{"b.jpg"} << NoError << int(way.way);
+        newRow("collision with a file not yet processed")
+            << QStringList{"a.jpg", "b.jpg"} << "letters" << QStringList{Exists, Renamed}
+            << QStringList{"a.jpg", "c.jpg"} << OneError << int(way.way);
+        newRow("chain of collisions")
+            << QStringList{"a.jpg", "b.jpg", "c.jpg"} << "letters"
+            << QStringList{Exists, Exists, Renamed} << QStringList{"a.jpg", "b.jpg", "d.jpg"}
+            << errors(2) << int(way.way);
+        newRow("same name") << QStringList{"abc.jpg"} << "modified only"
+                                   << QStringList{SameName} << QStringList{"abc.jpg"} << OneError << int(way.way);
+        // The "/" of the note would move the file into Sub.
+        newRow("note with a slash") << QStringList{"a.jpg", "Sub/"} << "note Sub/moved"
+                                           << QStringList{Permissions} << QStringList{"a.jpg"}
+                                           << OneError << int(way.way);
+        newRow("name longer than the file system allows")
+            << QStringList{"a.jpg"} << "long note" << QStringList{Permissions} << QStringList{"a.jpg"}
+            << OneError << int(way.way);
+    }
 }
 
 void TestRenameEngine::outcomes()
@@ -265,6 +278,8 @@ void TestRenameEngine::outcomes()
     QFETCH(QStringList, statuses);
     QFETCH(QStringList, namesAfter);
     QFETCH(QString, outcome);
+    QFETCH(int, way);
+    RvRenameEngine::settings().namingWay = RvFolderHandle::NamingWay(way);
     RvRenameFixture fixture(files);
     const QStringList contentsBefore = fixture.contents().values();
     RvRenamingOptionsView& page = fixture.options();

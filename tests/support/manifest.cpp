@@ -11,7 +11,7 @@ namespace {
 
 QByteArray checksumOf(const QByteArray& path, qint64* size)
 {
-    QCryptographicHash hash(QCryptographicHash::Sha1);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
     const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return "unreadable";

@@ -11,7 +11,7 @@
 struct RvManifestEntry
 {
     qint64 size = 0;
-    QByteArray checksum; // SHA-1 of the contents, or "link:" + target
+    QByteArray checksum; // SHA-256 of the contents, or "link:" + target
     bool operator==(const RvManifestEntry& other) const
     {
         return size == other.size && checksum == other.checksum;
