@@ -175,9 +175,11 @@ bool RvFolderHandle::isCaseChange(const QString& from, const QString& to) const
         || old.st_dev != reached.st_dev)
         return false;
     // The new name must be reached only by folding case: an entry of its own
-    // (another file, or another link to this one) is a collision.
+    // beside the old one (another file, or another link to this one) is a
+    // collision. Some file systems list every name in one case; there only
+    // the old name is missing.
     const QByteArrayList entries = names();
-    if (entries.isEmpty() || entries.contains(target))
+    if (entries.isEmpty() || (entries.contains(target) && entries.contains(source)))
         return false;
     if (old.st_ino == reached.st_ino)
         return true;
@@ -284,11 +286,20 @@ bool RvFolderHandle::publish(const QString& hidden, const QString& name) const
         errno = EINVAL;
         return false;
     }
+    const int renamed = renameWithoutCheck(QFile::encodeName(hidden), QFile::encodeName(name));
+    if (renamed < 0)
+        errno = ENOTSUP;
+    return renamed == 1;
+}
+
+bool RvFolderHandle::publishOverPlaceholder(const QString& hidden, const QString& name) const
+{
+    if (!isOpen() || !isPlainName(hidden) || !isPlainName(name)) {
+        errno = EINVAL;
+        return false;
+    }
     const QByteArray source = QFile::encodeName(hidden);
     const QByteArray target = QFile::encodeName(name);
-    const int renamed = renameWithoutCheck(source, target);
-    if (renamed >= 0)
-        return renamed == 1;
     // The name is taken by a file of this program's own; only that file is
     // ever replaced. A name held, or taken from the placeholder meanwhile,
     // belongs to someone else and is left as it is.

@@ -66,11 +66,14 @@ public:
     // (errno EEXIST when the name is held).
     bool publish(int file, const QString& name) const;
     // Names this program's own hidden file `hidden` as `name`, never replacing
-    // a file it did not make (errno EEXIST when the name is held). Where the
-    // file system can neither rename without replacing nor link, the name is
-    // first taken by an empty placeholder, which the hidden file then replaces
-    // once it is seen to be still the placeholder.
+    // anything (errno EEXIST when the name is held); errno ENOTSUP where the
+    // file system can neither rename without replacing nor link.
     bool publish(const QString& hidden, const QString& name) const;
+    // There: takes `name` with an empty placeholder, which the hidden file
+    // then replaces once it is seen to be still the placeholder. A file the
+    // program did not make is never replaced (errno EEXIST when the name is
+    // held or was taken from the placeholder meanwhile).
+    bool publishOverPlaceholder(const QString& hidden, const QString& name) const;
     // Tests: called with the name once a placeholder holds it, before the check.
     static void (*placeholderTaken)(const RvFolderHandle& folder, const QString& name);
     // Removes the file (not a folder) `name`; a link is removed, not followed.

@@ -75,15 +75,29 @@ QString newHiddenName()
              QString::number(QRandomGenerator::global()->generate64(), 36));
 }
 
-// Whether the hidden file `name` is one that a run of this host left behind.
-bool isLeftover(const QByteArray& name)
+// FNV-1a of a name, in hex: what a hidden file about to take that name adds
+// to its own name.
+QByteArray nameHash(const QByteArray& name)
+{
+    quint64 hash = 14695981039346656037ull;
+    for (const char byte : name) {
+        hash ^= quint8(byte);
+        hash *= 1099511628211ull;
+    }
+    return QByteArray::number(hash, 16).rightJustified(16, '0');
+}
+
+// Whether the hidden file `name` is one that a run of this host left behind;
+// `taking` is then the hash of the name it was taking, if any.
+bool isLeftover(const QByteArray& name, QByteArray* taking)
 {
     static const QRegularExpression pattern(QStringLiteral(
-        "^\\.quorvix-([0-9a-f]+)_([0-9a-f]+)_([0-9]{1,10})_([0-9]{1,20})_[0-9a-z]+\\.part$"));
+        "^\\.quorvix-([0-9a-f]+)_([0-9a-f]+)_([0-9]{1,10})_([0-9]{1,20})_[0-9a-z]+(?:_([0-9a-f]{16}))?\\.part$"));
     const QRegularExpressionMatch match = pattern.match(QString::fromLatin1(name));
     const Maker& self = thisProcess();
     if (!match.hasMatch() || self.boot == "0")
         return false;
+    *taking = match.captured(5).toLatin1();
     const QByteArray host = match.captured(1).toLatin1();
     const QByteArray boot = match.captured(2).toLatin1();
     if (boot != self.boot)
@@ -186,7 +200,9 @@ bool RvPendingCopy::copyFrom(int source)
 
 bool RvPendingCopy::setPermissions(mode_t mode)
 {
-    return ::fchmod(descriptor, mode) == 0;
+    // A medium without permissions (FAT through some drivers) keeps the copy
+    // as its own defaults have it, as the toolkit's copy does.
+    return ::fchmod(descriptor, mode) == 0 || errno == ENOSYS || errno == EOPNOTSUPP || errno == EPERM;
 }
 
 void RvPendingCopy::startWriteBack(qint64 length)
@@ -257,20 +273,57 @@ bool RvPendingCopy::publish(const QString& name)
         errno = EINVAL;
         return false;
     }
-    published = isUnnamed() ? folder.publish(descriptor, name) : folder.publish(hiddenName, name);
+    if (isUnnamed()) {
+        published = folder.publish(descriptor, name);
+    } else {
+        published = folder.publish(hiddenName, name);
+        if (!published && errno == ENOTSUP)
+            published = publishOverPlaceholder(name);
+    }
     if (published)
         discard();
     return published;
 }
 
+bool RvPendingCopy::publishOverPlaceholder(const QString& name)
+{
+    // The hidden file first says which name it takes, so that the empty
+    // placeholder of a run killed in between is known for this program's own.
+    if (hiddenStem.isEmpty())
+        hiddenStem = hiddenName.chopped(5);
+    const QString naming = hiddenStem + QLatin1Char('_') + QString::fromLatin1(nameHash(QFile::encodeName(name)))
+                           + QLatin1String(".part");
+    if (!folder.renameNoReplace(hiddenName, naming)) {
+        errno = EIO;
+        return false;
+    }
+    hiddenName = naming;
+    return folder.publishOverPlaceholder(hiddenName, name);
+}
+
 void RvPendingCopy::removeLeftovers(const RvFolderHandle& folder)
 {
-    for (const QByteArray& name : folder.names()) {
-        if (!name.startsWith(".quorvix-") || !isLeftover(name))
+    const QByteArrayList names = folder.names();
+    QByteArrayList placeholders;
+    for (const QByteArray& name : names) {
+        QByteArray taking;
+        if (!name.startsWith(".quorvix-") || !isLeftover(name, &taking))
             continue;
         struct stat status;
         if (::fstatat(folder.handle(), name.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0
-            && S_ISREG(status.st_mode))
+            && S_ISREG(status.st_mode) && ::unlinkat(folder.handle(), name.constData(), 0) == 0
+            && !taking.isEmpty())
+            placeholders << taking;
+    }
+    // The placeholder such a run had made is an empty file under the name it
+    // was taking; anything else under that name is someone else's.
+    if (placeholders.isEmpty())
+        return;
+    for (const QByteArray& name : names) {
+        struct stat status;
+        if (placeholders.contains(nameHash(name))
+            && ::fstatat(folder.handle(), name.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0
+            && S_ISREG(status.st_mode) && status.st_size == 0)
             ::unlinkat(folder.handle(), name.constData(), 0);
     }
 }

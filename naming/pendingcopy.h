@@ -58,11 +58,15 @@ private:
     // while the rest is written and flush() has less to wait for.
     void startWriteBack(qint64 length);
     void discard();
+    // Where the file system can neither rename without replacing nor link.
+    bool publishOverPlaceholder(const QString& name);
     // Whether the file's bytes reached the disk; a hidden file is closed then.
     void finishFlush(bool onDisk);
 
     const RvFolderHandle& folder;
     QString hiddenName;
+    // The hidden name before it said which name it takes.
+    QString hiddenStem;
     int descriptor = -1;
     qint64 writtenBytes = 0;
     bool flushed = false;

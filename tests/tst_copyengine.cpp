@@ -1054,10 +1054,20 @@ QByteArray plainId(const QByteArray& id)
     return id.trimmed().toLower().replace('-', "");
 }
 
-QString hiddenName(const QByteArray& host, const QByteArray& boot, qint64 pid, const QByteArray& start)
+// `taking`: the name whose placeholder the hidden file was about to replace.
+QString hiddenName(const QByteArray& host, const QByteArray& boot, qint64 pid, const QByteArray& start,
+                   const QByteArray& taking = QByteArray())
 {
-    return QStringLiteral(".quorvix-%1_%2_%3_%4_k3x9.part")
-        .arg(QString::fromLatin1(host), QString::fromLatin1(boot), QString::number(pid), QString::fromLatin1(start));
+    QString hash;
+    if (!taking.isEmpty()) {
+        quint64 fnv = 14695981039346656037ull;
+        for (const char byte : taking)
+            fnv = (fnv ^ quint8(byte)) * 1099511628211ull;
+        hash = "_" + QString::number(fnv, 16).rightJustified(16, '0');
+    }
+    return QStringLiteral(".quorvix-%1_%2_%3_%4_k3x9%5.part")
+        .arg(QString::fromLatin1(host), QString::fromLatin1(boot), QString::number(pid), QString::fromLatin1(start),
+             hash);
 }
 
 } // namespace
@@ -1092,7 +1102,7 @@ void TestCopyEngine::leftoversOfEarlierRunsAreRemoved()
                               // The number of a running process, but not its start: an earlier one.
                               hiddenName(host, boot, runningPid, QByteArray::number(runningStart.toLongLong() + 7)),
                               hiddenName(host, boot, self, QByteArray::number(selfStart.toLongLong() + 1))};
-    const QStringList kept{hiddenName(host, boot, runningPid, runningStart), hiddenName(host, boot, self, selfStart),
+    QStringList kept{hiddenName(host, boot, runningPid, runningStart), hiddenName(host, boot, self, selfStart),
                            hiddenName(otherHost, otherBoot, endedPid, endedStart),
                            hiddenName(otherHost, boot + "ff", endedPid, endedStart), ".quorvix-k3x9.part",
                            ".quorvix-notes", ".quorvix-" + QString::fromLatin1(host) + "_" + QString::fromLatin1(boot)
@@ -1101,6 +1111,19 @@ void TestCopyEngine::leftoversOfEarlierRunsAreRemoved()
         rvWriteFile(destination + "/" + name, "left");
     const QString folderNamedAsOne = hiddenName(host, otherBoot, endedPid, endedStart).replace("k3x9", "dir");
     QVERIFY(QDir().mkdir(destination + "/" + folderNamedAsOne));
+    // A run killed between taking a name with its empty placeholder and
+    // naming its copy: the placeholder goes too. Not an empty file of another
+    // name, nor a file with bytes under the name taken, nor what a running
+    // process is taking.
+    rvWriteFile(destination + "/" + hiddenName(host, boot, endedPid, endedStart, "taken.jpg"), "left");
+    rvWriteFile(destination + "/taken.jpg", "");
+    rvWriteFile(destination + "/" + hiddenName(host, otherBoot, endedPid, endedStart, "full.jpg"), "left");
+    rvWriteFile(destination + "/full.jpg", "the user's own");
+    rvWriteFile(destination + "/" + hiddenName(host, boot, runningPid, runningStart, "pending.jpg"), "left");
+    rvWriteFile(destination + "/pending.jpg", "");
+    rvWriteFile(destination + "/empty.jpg", "");
+    kept << "full.jpg" << hiddenName(host, boot, runningPid, runningStart, "pending.jpg") << "pending.jpg"
+         << "empty.jpg";
     rvWriteFile(folders.root.filePath("in/a.txt"), "a");
 
     const QList<RvCopyEngine::Result> results = copyWithEngine({folders.root.filePath("in/a.txt")}, destination);

@@ -9,7 +9,9 @@
 #include <QFile>
 #include <QStandardItemModel>
 
-RvRenameFixture::RvRenameFixture(const QStringList& files)
+RvRenameFixture::RvRenameFixture(const QStringList& files, const QString& under)
+    : temp(under.isEmpty() ? QDir::tempPath() + QStringLiteral("/quorvix-rename-XXXXXX")
+                           : under + QStringLiteral("/rename-XXXXXX"))
 {
     QDir().mkpath(path());
     context.currentDir = new QDir(path());

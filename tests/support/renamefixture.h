@@ -18,7 +18,8 @@ class RvRenamingOptionsView;
 class RvRenameFixture
 {
 public:
-    explicit RvRenameFixture(const QStringList& files = QStringList());
+    // Root lies in a temporary folder inside `under`, when given.
+    explicit RvRenameFixture(const QStringList& files = QStringList(), const QString& under = QString());
     ~RvRenameFixture();
 
     // Writes the files (paths relative to Root; a trailing "/" makes a folder).

@@ -1,0 +1,52 @@
+#ifndef QUORVIX_MEDIUM_H
+#define QUORVIX_MEDIUM_H
+
+#include <QString>
+
+// A medium of the kind people copy photos to, made at test time on a loop
+// image and mounted through its user-space driver for the life of the object,
+// as a desktop mounts a USB stick or an SD card. Needs root, a loop device and
+// /dev/fuse.
+class RvMedium
+{
+public:
+    enum Kind {
+        ExFat,           // exfat-fuse
+        Fat32,           // fusefat
+        Ntfs,            // ntfs-3g
+        NtfsWindowsNames // lowntfs-3g with windows_names and ignore_case
+    };
+
+    // The image is made inside `folder`, the medium mounted at folder/mount.
+    RvMedium(Kind kind, const QString& folder);
+    ~RvMedium();
+    RvMedium(const RvMedium&) = delete;
+    RvMedium& operator=(const RvMedium&) = delete;
+
+    bool mounted() const { return why.isEmpty(); }
+    // Why it is not mounted.
+    QString reason() const { return why; }
+    QString path() const { return mountPoint; }
+
+    static QString nameOf(Kind kind);
+    // Names that differ only in case are one name there.
+    static bool foldsCase(Kind kind);
+    // Names with characters Windows refuses ("?", ":", ...) are refused there.
+    static bool refusesWindowsNames(Kind kind);
+    // Listings show every name in lower case (lowntfs-3g's ignore_case).
+    static bool listsInLowerCase(Kind kind);
+    // Only names in ASCII are taken there (fusefat refuses any other).
+    static bool takesOnlyAscii(Kind kind);
+    // Why this machine cannot mount media at all; empty when it can.
+    static QString cannotMount();
+
+private:
+    bool run(const QString& program, const QStringList& arguments, QString* output = nullptr);
+
+    QString image;
+    QString mountPoint;
+    QString device;
+    QString why;
+};
+
+#endif

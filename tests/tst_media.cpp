@@ -1,0 +1,423 @@
+#include "core/filerecord.h"
+#include "naming/copyengine.h"
+#include "naming/copyingoptionsview.h"
+#include "naming/historyrow.h"
+#include "naming/nameparts.h"
+#include "naming/renameview.h"
+#include "naming/renamingoptionsview.h"
+
+#include "support/copyfixture.h"
+#include "support/manifest.h"
+#include "support/medium.h"
+#include "support/noisepicture.h"
+#include "support/renamefixture.h"
+#include "support/statustexts.h"
+#include "support/testsupport.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QProcess>
+#include <QRadioButton>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSlider>
+#include <QStandardItemModel>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <map>
+#include <memory>
+
+#include <sys/statfs.h>
+
+// Copies and renames on the media people copy photos to: exFAT, FAT32 and
+// NTFS through their user-space drivers (which have neither the no-replace
+// rename nor, but for NTFS, hard links nor unnamed files), and the project's
+// own disk beside them.
+
+namespace {
+
+using namespace RvStatusText;
+
+// The project's own disk: no medium of its own.
+constexpr int OwnDisk = -1;
+
+QByteArray contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+QStringList hiddenEntries(const QString& folder)
+{
+    QStringList hidden;
+    for (const QString& name : RvCopyFixture::entries(folder))
+        if (name.startsWith('.'))
+            hidden << name;
+    return hidden;
+}
+
+QByteArray randomBytes(int size, quint32 seed)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator(seed).fillRange(reinterpret_cast<quint32*>(bytes.data()), size / 4);
+    return bytes;
+}
+
+// Every file of `sources` in name order, copied under its own name with hidden
+// temporaries, as on a medium that has no unnamed files.
+void copyAll(const QString& sources, const QString& destination)
+{
+    RvCopyEngine::settings().unnamedFiles = false;
+    QVector<RvFileRecord> records;
+    for (const QFileInfo& file : QDir(sources).entryInfoList(QDir::Files, QDir::Name))
+        records << RvFileRecord(file.fileName(), file.path(), FileEntry, file.size());
+    RvCopyEngine engine(RvNameParts(RvNameOptions()), QDir(destination), false, 50);
+    engine.copyAll(records, [](const RvFileRecord&, int, const RvCopyEngine::Result&) {});
+}
+
+} // namespace
+
+class TestMedia : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init() { RvCopyEngine::settings() = RvCopyEngine::Settings(); }
+
+    void copyOfAMixedSelection_data();
+    void copyOfAMixedSelection();
+    void renamingRunRenamesEveryFile_data();
+    void renamingRunRenamesEveryFile();
+    void caseOnlyRename_data() { eachMedium(); }
+    void caseOnlyRename();
+    void collisionsInAnotherCase_data() { eachMedium(); }
+    void collisionsInAnotherCase();
+    void killedRunLeavesNothingHiddenAfterTheNext_data() { eachMedium(); }
+    void killedRunLeavesNothingHiddenAfterTheNext();
+
+private:
+    void eachMedium();
+    // The folder of the row's medium to work in, or a skip with the reason.
+    QString workFolder(int medium);
+
+    QTemporaryDir root;
+    QString ownDisk;
+    std::map<int, std::unique_ptr<RvMedium>> media;
+};
+
+void TestMedia::initTestCase()
+{
+    QVERIFY(root.isValid());
+    ownDisk = root.filePath("disk");
+    QVERIFY(QDir().mkpath(ownDisk));
+    if (!RvMedium::cannotMount().isEmpty())
+        return;
+    for (const RvMedium::Kind kind : {RvMedium::ExFat, RvMedium::Fat32, RvMedium::Ntfs, RvMedium::NtfsWindowsNames}) {
+        const QString folder = root.filePath(QStringLiteral("medium%1").arg(int(kind)));
+        QVERIFY(QDir().mkpath(folder));
+        media[int(kind)] = std::make_unique<RvMedium>(kind, folder);
+    }
+}
+
+void TestMedia::cleanupTestCase()
+{
+    media.clear();
+}
+
+void TestMedia::eachMedium()
+{
+    QTest::addColumn<int>("medium");
+    QTest::newRow("own disk") << OwnDisk;
+    for (const RvMedium::Kind kind : {RvMedium::ExFat, RvMedium::Fat32, RvMedium::Ntfs, RvMedium::NtfsWindowsNames})
+        QTest::newRow(qPrintable(RvMedium::nameOf(kind))) << int(kind);
+}
+
+QString TestMedia::workFolder(int medium)
+{
+    static int count = 0;
+    const QString name = QStringLiteral("/work%1").arg(++count);
+    if (medium == OwnDisk) {
+        QDir().mkpath(ownDisk + name);
+        return ownDisk + name;
+    }
+    const QString why = media.count(medium) ? media[medium]->reason() : RvMedium::cannotMount();
+    if (!why.isEmpty())
+        return QString("skip: ") + why;
+    QDir().mkpath(media[medium]->path() + name);
+    return media[medium]->path() + name;
+}
+
+#define WORK_FOLDER(medium)                                                                                  \
+    const QString folder = workFolder(medium);                                                               \
+    if (folder.startsWith("skip: "))                                                                          \
+        QSKIP(qPrintable(folder.mid(6)));
+
+void TestMedia::copyOfAMixedSelection_data()
+{
+    QTest::addColumn<int>("medium");
+    QTest::addColumn<bool>("reduce");
+    QTest::newRow("own disk") << OwnDisk << false;
+    QTest::newRow("own disk, re-encoded") << OwnDisk << true;
+    for (const RvMedium::Kind kind : {RvMedium::ExFat, RvMedium::Fat32, RvMedium::Ntfs, RvMedium::NtfsWindowsNames}) {
+        QTest::newRow(qPrintable(RvMedium::nameOf(kind))) << int(kind) << false;
+        QTest::newRow(qPrintable(RvMedium::nameOf(kind) + ", re-encoded")) << int(kind) << true;
+    }
+}
+
+void TestMedia::copyOfAMixedSelection()
+{
+    // Photos, PNGs and other files, with blanks and letters beyond ASCII in
+    // their names, one whose name the medium may refuse, and one whose name
+    // differs only in case from the user's own file there. Each lands whole
+    // under the name its row gives; what the medium refuses fails alone.
+    QFETCH(int, medium);
+    QFETCH(bool, reduce);
+    WORK_FOLDER(medium);
+    const bool folds = medium != OwnDisk && RvMedium::foldsCase(RvMedium::Kind(medium));
+    const bool refuses = medium != OwnDisk && RvMedium::refusesWindowsNames(RvMedium::Kind(medium));
+    const bool onlyAscii = medium != OwnDisk && RvMedium::takesOnlyAscii(RvMedium::Kind(medium));
+    const auto refusedThere = [&](const QString& name) {
+        bool ascii = true;
+        for (const QChar c : name)
+            ascii = ascii && c.unicode() < 128;
+        return (refuses && name.contains('?')) || (onlyAscii && !ascii);
+    };
+
+    // The same selection copied twice: onto the project's disk (what the
+    // re-encoded files must be) and onto the medium.
+    QMap<QString, QByteArray> reencoded;
+    QStringList sources;
+    for (int pass = 0; pass < 2; ++pass) {
+        RvCopyFixture fixture;
+        const QString destination = pass == 0 ? fixture.path("reference") : folder;
+        QVERIFY(QDir().mkpath(destination));
+        rvWriteFile(destination + "/in-PHOTO.JPG", "the user's own");
+        rvWriteNoisePicture(fixture.path("in/IMG_0001.JPG"), 640, 480, 1);
+        rvWriteNoisePicture(fixture.path("in/Été à Zürich.jpg"), 500, 375, 2);
+        rvWriteNoisePicture(fixture.path("in/ølfestival 2.png"), 320, 240, 3);
+        rvWriteNoisePicture(fixture.path("in/photo.jpg"), 200, 150, 4);
+        rvWriteFile(fixture.path("in/notes and plans.txt"), "Sunday: the lake");
+        rvWriteFile(fixture.path("in/what?.txt"), "a name Windows refuses");
+        rvWriteFile(fixture.path("in/camera.bin"), randomBytes(300 * 1024, 5));
+        sources = QStringList{"IMG_0001.JPG", "Été à Zürich.jpg", "ølfestival 2.png", "photo.jpg",
+                              "notes and plans.txt", "what?.txt", "camera.bin"};
+        for (const QString& name : sources)
+            fixture.select(fixture.path("in/" + name));
+        if (reduce)
+            fixture.view.copyingOptionsView->reduceQualityBox->click();
+        fixture.chooseDestination(destination);
+
+        fixture.copy();
+
+        const bool onMedium = pass == 1;
+        QStringList statuses, outputs;
+        for (int i = 0; i < sources.size(); ++i) {
+            const bool refused = onMedium && refusedThere(sources[i]);
+            statuses << (refused ? (reduce ? SaveFailed : CopyFailed) : Saved);
+            const QString name = "in-" + sources[i];
+            outputs << destination + "/"
+                           + (sources[i] == "photo.jpg" && onMedium && folds ? "same-name-" + name : name);
+        }
+        QCOMPARE(fixture.column(StatusColumn), statuses);
+        QCOMPARE(fixture.column(OutputColumn), outputs);
+        QCOMPARE(contents(destination + "/in-PHOTO.JPG"), QByteArray("the user's own"));
+        QCOMPARE(hiddenEntries(destination), QStringList());
+        for (int i = 0; i < sources.size(); ++i) {
+            if (statuses[i] != Saved) {
+                QVERIFY(!QFileInfo::exists(outputs[i]));
+                continue;
+            }
+            const bool picture = !sources[i].endsWith(".txt") && !sources[i].endsWith(".bin");
+            const QByteArray written = contents(outputs[i]);
+            if (!reduce || !picture) {
+                QCOMPARE(written, contents(fixture.path("in/" + sources[i])));
+            } else if (!onMedium) {
+                // Re-encoded, so not the source's bytes, but the same picture.
+                QVERIFY(written != contents(fixture.path("in/" + sources[i])));
+                QCOMPARE(QImage::fromData(written).size(), QImage(fixture.path("in/" + sources[i])).size());
+                reencoded[sources[i]] = written;
+            } else {
+                QVERIFY2(written == reencoded.value(sources[i]), qPrintable(sources[i]));
+            }
+        }
+        const int errors = int(statuses.size() - statuses.count(Saved));
+        const QString summary =
+            errors == 0 ? QStringLiteral("The file copying has been successfully completed. ")
+            : errors == 1
+                ? QStringLiteral("There was 1 error during file copying. See copying history for details. ")
+                : QStringLiteral("There were %1 errors during file copying. See copying history for details. ")
+                      .arg(errors);
+        QCOMPARE(fixture.answers.boxes.last().text, summary);
+    }
+}
+
+void TestMedia::renamingRunRenamesEveryFile_data()
+{
+    QTest::addColumn<int>("medium");
+    QTest::addColumn<QString>("index");
+    for (const char* index : {"numbers", "letters", "both"}) {
+        QTest::addRow("own disk, %s", index) << OwnDisk << QString(index);
+        for (const RvMedium::Kind kind : {RvMedium::ExFat, RvMedium::Fat32, RvMedium::Ntfs, RvMedium::NtfsWindowsNames})
+            QTest::addRow("%s, %s", qPrintable(RvMedium::nameOf(kind)), index) << int(kind) << QString(index);
+    }
+}
+
+void TestMedia::renamingRunRenamesEveryFile()
+{
+    // A hierarchical run with the index on: every file of every folder gets
+    // its new name, and the tree holds exactly the contents it held.
+    QFETCH(int, medium);
+    QFETCH(QString, index);
+    WORK_FOLDER(medium);
+    // No new name (1.jpg, a.JPG, ...) is an old one in any case.
+    const bool onlyAscii = medium != OwnDisk && RvMedium::takesOnlyAscii(RvMedium::Kind(medium));
+    const QStringList files{"photo one.jpg", "Holiday.JPG", onlyAscii ? "Ete 1.png" : "Été 1.png",
+                            "notes and plans.txt", "Sub/beach.jpg", "Sub/list.txt", "Sub/Deeper/sunset.jpg",
+                            "Sub/Deeper/IMG 0002.JPG", "Other/archive.bin", "Empty/"};
+    RvRenameFixture fixture(files, folder);
+    RvRenamingOptionsView& options = fixture.options();
+    options.fileIndexBox->setChecked(true);
+    options.originalNamesBox->setChecked(false);
+    options.hierarchicalBox->setChecked(true);
+    (index == "numbers" ? options.numbersRadio : index == "letters" ? options.lettersRadio : options.bothVariantsRadio)
+        ->click();
+    fixture.recount();
+    const RvManifest before = rvTakeManifest(fixture.path());
+    QCOMPARE(before.size(), 9);
+
+    RvAnswers answers;
+    fixture.view->renameFiles();
+
+    const QList<QStringList> rows = fixture.rows();
+    QCOMPARE(rows.size(), 9);
+    for (const QStringList& row : rows) {
+        QVERIFY2(row[StatusColumn] == Renamed, qPrintable(row.join(" | ")));
+        QVERIFY(QFileInfo::exists(row[OutputColumn]));
+        QVERIFY(!QFileInfo::exists(row[SourceColumn]));
+        QCOMPARE(QFileInfo(row[OutputColumn]).path(), QFileInfo(row[SourceColumn]).path());
+    }
+    const RvManifest after = rvTakeManifest(fixture.path());
+    QCOMPARE(rvContentsKept(before, after), QStringList());
+    QCOMPARE(after.size(), before.size());
+    for (auto entry = after.begin(); entry != after.end(); ++entry)
+        QVERIFY2(!before.contains(entry.key()), entry.key().constData());
+    QCOMPARE(hiddenEntries(fixture.path()), QStringList());
+    QCOMPARE(answers.boxes.last().text, QStringLiteral("The file renaming has been completed successfully. "));
+}
+
+void TestMedia::caseOnlyRename()
+{
+    // "B.JPG" becomes "b.JPG", the first name the letters give: on a medium
+    // that folds case, a change of case of the file itself, which is made.
+    QFETCH(int, medium);
+    WORK_FOLDER(medium);
+    const bool lowerCase = medium != OwnDisk && RvMedium::listsInLowerCase(RvMedium::Kind(medium));
+    if (lowerCase)
+        QSKIP("this medium lists every name in lower case: no name the program sees differs only in case");
+    RvRenameFixture fixture({"B.JPG", "X.JPG"}, folder);
+    fixture.options().fileIndexBox->setChecked(true);
+    fixture.options().originalNamesBox->setChecked(false);
+    fixture.options().lettersRadio->click();
+    const RvManifest before = rvTakeManifest(fixture.path());
+
+    RvAnswers answers;
+    fixture.view->renameFiles();
+
+    QStringList statuses;
+    for (const QStringList& row : fixture.rows())
+        statuses << row[StatusColumn];
+    QCOMPARE(statuses, QStringList({Renamed, Renamed}));
+    // The listing itself shows the new case.
+    QCOMPARE(fixture.names(), QStringList({"b.JPG", "c.JPG"}));
+    QCOMPARE(contents(fixture.path("b.JPG")), QByteArray("B.JPG"));
+    QCOMPARE(rvContentsKept(before, rvTakeManifest(fixture.path())), QStringList());
+    QCOMPARE(hiddenEntries(fixture.path()), QStringList());
+}
+
+void TestMedia::collisionsInAnotherCase()
+{
+    // "C.jpg" would become "b.jpg", another file; "b.jpg" would become
+    // "c.jpg", which on a medium that folds case is "C.jpg", another file
+    // too. Neither is replaced.
+    QFETCH(int, medium);
+    WORK_FOLDER(medium);
+    const bool folds = medium != OwnDisk && RvMedium::foldsCase(RvMedium::Kind(medium));
+    const bool lowerCase = medium != OwnDisk && RvMedium::listsInLowerCase(RvMedium::Kind(medium));
+    if (lowerCase)
+        QSKIP("this medium lists every name in lower case: no name the program sees differs only in case");
+    RvRenameFixture fixture({"C.jpg", "b.jpg"}, folder);
+    fixture.options().fileIndexBox->setChecked(true);
+    fixture.options().originalNamesBox->setChecked(false);
+    fixture.options().lettersRadio->click();
+    const RvManifest before = rvTakeManifest(fixture.path());
+
+    RvAnswers answers;
+    fixture.view->renameFiles();
+
+    QStringList statuses;
+    for (const QStringList& row : fixture.rows())
+        statuses << row[StatusColumn];
+    QCOMPARE(statuses, QStringList({Exists, folds ? Exists : Renamed}));
+    QCOMPARE(fixture.names(), folds ? QStringList({"C.jpg", "b.jpg"}) : QStringList({"C.jpg", "c.jpg"}));
+    QCOMPARE(contents(fixture.path("C.jpg")), QByteArray("C.jpg"));
+    QCOMPARE(rvContentsKept(before, rvTakeManifest(fixture.path())), QStringList());
+}
+
+void TestMedia::killedRunLeavesNothingHiddenAfterTheNext()
+{
+    // A run killed while it writes may leave its hidden file; the next run
+    // into the same folder removes it, and leaves the whole files as they are.
+    QFETCH(int, medium);
+    WORK_FOLDER(medium);
+    const QString sources = root.filePath(QStringLiteral("sources-%1").arg(medium + 1));
+    if (!QFileInfo::exists(sources)) {
+        for (int i = 0; i < 24; ++i)
+            rvWriteFile(sources + QStringLiteral("/f%1.bin").arg(i, 2, 10, QLatin1Char('0')),
+                        randomBytes(1 << 20, quint32(i)));
+    }
+    const RvManifest expected = rvTakeManifest(sources);
+
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {"--copy-child", sources, folder});
+    QVERIFY(child.waitForStarted());
+    while (child.state() == QProcess::Running && QDir(folder).entryList(QDir::Files).size() < 3)
+        QThread::usleep(200);
+    child.kill();
+    QVERIFY(child.waitForFinished());
+    QVERIFY2(child.exitStatus() == QProcess::CrashExit, "the run ended before it was killed");
+    const QStringList hiddenBefore = hiddenEntries(folder);
+    for (const QString& name : hiddenBefore)
+        QVERIFY2(QRegularExpression("^\\.quorvix-\\w+\\.part$").match(name).hasMatch(), qPrintable(name));
+
+    rvWriteFile(root.filePath("later/later.txt"), "the next run");
+    copyAll(root.filePath("later"), folder);
+
+    QCOMPARE(hiddenEntries(folder), QStringList());
+    const RvManifest left = rvTakeManifest(folder);
+    QVERIFY(left.contains("later.txt"));
+    for (auto entry = left.begin(); entry != left.end(); ++entry)
+        if (entry.key() != "later.txt")
+            QVERIFY2(expected.value(entry.key()) == entry.value(), entry.key().constData());
+    // Three names were seen before the kill; the last may have been a placeholder.
+    QVERIFY(left.size() >= 3);
+}
+
+int main(int argc, char** argv)
+{
+    if (argc == 4 && qstrcmp(argv[1], "--copy-child") == 0) {
+        QGuiApplication application(argc, argv);
+        copyAll(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+        return 0;
+    }
+    QApplication application(argc, argv);
+    TestMedia test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_media.moc"
