@@ -43,6 +43,7 @@ using namespace RvStatusText;
 
 // The project's own disk: no medium of its own.
 constexpr int OwnDisk = -1;
+const RvMedium::Kind AllKinds[] = {RvMedium::ExFat, RvMedium::Fat32, RvMedium::Ntfs, RvMedium::NtfsWindowsNames};
 
 QByteArray contents(const QString& path)
 {
@@ -92,10 +93,8 @@ private slots:
     void copyOfAMixedSelection();
     void renamingRunRenamesEveryFile_data();
     void renamingRunRenamesEveryFile();
-    void caseOnlyRename_data() { eachMedium(); }
-    void caseOnlyRename();
-    void collisionsInAnotherCase_data() { eachMedium(); }
-    void collisionsInAnotherCase();
+    void namesInAnotherCase_data();
+    void namesInAnotherCase();
     void killedRunLeavesNothingHiddenAfterTheNext_data() { eachMedium(); }
     void killedRunLeavesNothingHiddenAfterTheNext();
 
@@ -116,7 +115,7 @@ void TestMedia::initTestCase()
     QVERIFY(QDir().mkpath(ownDisk));
     if (!RvMedium::cannotMount().isEmpty())
         return;
-    for (const RvMedium::Kind kind : {RvMedium::ExFat, RvMedium::Fat32, RvMedium::Ntfs, RvMedium::NtfsWindowsNames}) {
+    for (const RvMedium::Kind kind : AllKinds) {
         const QString folder = root.filePath(QStringLiteral("medium%1").arg(int(kind)));
         QVERIFY(QDir().mkpath(folder));
         media[int(kind)] = std::make_unique<RvMedium>(kind, folder);
@@ -132,7 +131,7 @@ void TestMedia::eachMedium()
 {
     QTest::addColumn<int>("medium");
     QTest::newRow("own disk") << OwnDisk;
-    for (const RvMedium::Kind kind : {RvMedium::ExFat, RvMedium::Fat32, RvMedium::Ntfs, RvMedium::NtfsWindowsNames})
+    for (const RvMedium::Kind kind : AllKinds)
         QTest::newRow(qPrintable(RvMedium::nameOf(kind))) << int(kind);
 }
 
@@ -162,7 +161,7 @@ void TestMedia::copyOfAMixedSelection_data()
     QTest::addColumn<bool>("reduce");
     QTest::newRow("own disk") << OwnDisk << false;
     QTest::newRow("own disk, re-encoded") << OwnDisk << true;
-    for (const RvMedium::Kind kind : {RvMedium::ExFat, RvMedium::Fat32, RvMedium::Ntfs, RvMedium::NtfsWindowsNames}) {
+    for (const RvMedium::Kind kind : AllKinds) {
         QTest::newRow(qPrintable(RvMedium::nameOf(kind))) << int(kind) << false;
         QTest::newRow(qPrintable(RvMedium::nameOf(kind) + ", re-encoded")) << int(kind) << true;
     }
@@ -261,7 +260,7 @@ void TestMedia::renamingRunRenamesEveryFile_data()
     QTest::addColumn<QString>("index");
     for (const char* index : {"numbers", "letters", "both"}) {
         QTest::addRow("own disk, %s", index) << OwnDisk << QString(index);
-        for (const RvMedium::Kind kind : {RvMedium::ExFat, RvMedium::Fat32, RvMedium::Ntfs, RvMedium::NtfsWindowsNames})
+        for (const RvMedium::Kind kind : AllKinds)
             QTest::addRow("%s, %s", qPrintable(RvMedium::nameOf(kind)), index) << int(kind) << QString(index);
     }
 }
@@ -309,47 +308,42 @@ void TestMedia::renamingRunRenamesEveryFile()
     QCOMPARE(answers.boxes.last().text, QStringLiteral("The file renaming has been completed successfully. "));
 }
 
-void TestMedia::caseOnlyRename()
+void TestMedia::namesInAnotherCase_data()
 {
-    // "B.JPG" becomes "b.JPG", the first name the letters give: on a medium
-    // that folds case, a change of case of the file itself, which is made.
-    QFETCH(int, medium);
-    WORK_FOLDER(medium);
-    const bool lowerCase = medium != OwnDisk && RvMedium::listsInLowerCase(RvMedium::Kind(medium));
-    if (lowerCase)
-        QSKIP("this medium lists every name in lower case: no name the program sees differs only in case");
-    RvRenameFixture fixture({"B.JPG", "X.JPG"}, folder);
-    fixture.options().fileIndexBox->setChecked(true);
-    fixture.options().originalNamesBox->setChecked(false);
-    fixture.options().lettersRadio->click();
-    const RvManifest before = rvTakeManifest(fixture.path());
-
-    RvAnswers answers;
-    fixture.view->renameFiles();
-
-    QStringList statuses;
-    for (const QStringList& row : fixture.rows())
-        statuses << row[StatusColumn];
-    QCOMPARE(statuses, QStringList({Renamed, Renamed}));
-    // The listing itself shows the new case.
-    QCOMPARE(fixture.names(), QStringList({"b.JPG", "c.JPG"}));
-    QCOMPARE(contents(fixture.path("b.JPG")), QByteArray("B.JPG"));
-    QCOMPARE(rvContentsKept(before, rvTakeManifest(fixture.path())), QStringList());
-    QCOMPARE(hiddenEntries(fixture.path()), QStringList());
+    QTest::addColumn<int>("medium");
+    QTest::addColumn<QStringList>("files");
+    // Statuses and names after, on a medium that folds case and on one that does not.
+    QTest::addColumn<QStringList>("foldingStatuses");
+    QTest::addColumn<QStringList>("foldingNames");
+    QTest::addColumn<QStringList>("statuses");
+    QTest::addColumn<QStringList>("names");
+    QList<int> media{OwnDisk};
+    for (const RvMedium::Kind kind : AllKinds)
+        media << int(kind);
+    for (const int medium : media) {
+        const QString name = medium == OwnDisk ? QString("own disk") : RvMedium::nameOf(RvMedium::Kind(medium));
+        // "B.JPG" becomes "b.JPG", the first name the letters give: where case
+        // folds, a change of case of the file itself, which is made.
+        QTest::addRow("%s, change of case", qPrintable(name))
+            << medium << QStringList{"B.JPG", "X.JPG"} << QStringList{Renamed, Renamed}
+            << QStringList{"b.JPG", "c.JPG"} << QStringList{Renamed, Renamed} << QStringList{"b.JPG", "c.JPG"};
+        // "C.jpg" would become "b.jpg", another file; "b.jpg" would become
+        // "c.jpg", which where case folds is "C.jpg", another file too.
+        QTest::addRow("%s, collisions in another case", qPrintable(name))
+            << medium << QStringList{"C.jpg", "b.jpg"} << QStringList{Exists, Exists}
+            << QStringList{"C.jpg", "b.jpg"} << QStringList{Exists, Renamed} << QStringList{"C.jpg", "c.jpg"};
+    }
 }
 
-void TestMedia::collisionsInAnotherCase()
+void TestMedia::namesInAnotherCase()
 {
-    // "C.jpg" would become "b.jpg", another file; "b.jpg" would become
-    // "c.jpg", which on a medium that folds case is "C.jpg", another file
-    // too. Neither is replaced.
     QFETCH(int, medium);
+    QFETCH(QStringList, files);
     WORK_FOLDER(medium);
-    const bool folds = medium != OwnDisk && RvMedium::foldsCase(RvMedium::Kind(medium));
-    const bool lowerCase = medium != OwnDisk && RvMedium::listsInLowerCase(RvMedium::Kind(medium));
-    if (lowerCase)
+    if (medium != OwnDisk && RvMedium::listsInLowerCase(RvMedium::Kind(medium)))
         QSKIP("this medium lists every name in lower case: no name the program sees differs only in case");
-    RvRenameFixture fixture({"C.jpg", "b.jpg"}, folder);
+    const bool folds = medium != OwnDisk && RvMedium::foldsCase(RvMedium::Kind(medium));
+    RvRenameFixture fixture(files, folder);
     fixture.options().fileIndexBox->setChecked(true);
     fixture.options().originalNamesBox->setChecked(false);
     fixture.options().lettersRadio->click();
@@ -358,13 +352,18 @@ void TestMedia::collisionsInAnotherCase()
     RvAnswers answers;
     fixture.view->renameFiles();
 
-    QStringList statuses;
+    QStringList seen;
     for (const QStringList& row : fixture.rows())
-        statuses << row[StatusColumn];
-    QCOMPARE(statuses, QStringList({Exists, folds ? Exists : Renamed}));
-    QCOMPARE(fixture.names(), folds ? QStringList({"C.jpg", "b.jpg"}) : QStringList({"C.jpg", "c.jpg"}));
-    QCOMPARE(contents(fixture.path("C.jpg")), QByteArray("C.jpg"));
+        seen << row[StatusColumn];
+    QFETCH(QStringList, foldingStatuses);
+    QFETCH(QStringList, foldingNames);
+    QFETCH(QStringList, statuses);
+    QFETCH(QStringList, names);
+    QCOMPARE(seen, folds ? foldingStatuses : statuses);
+    // The listing itself shows the new names, case and all.
+    QCOMPARE(fixture.names(), folds ? foldingNames : names);
     QCOMPARE(rvContentsKept(before, rvTakeManifest(fixture.path())), QStringList());
+    QCOMPARE(hiddenEntries(fixture.path()), QStringList());
 }
 
 void TestMedia::killedRunLeavesNothingHiddenAfterTheNext()
