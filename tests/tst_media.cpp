@@ -1,4 +1,5 @@
 #include "core/filerecord.h"
+#include "core/folderhandle.h"
 #include "naming/copyengine.h"
 #include "naming/copyingoptionsview.h"
 #include "naming/historyrow.h"
@@ -95,6 +96,8 @@ private slots:
     void renamingRunRenamesEveryFile();
     void namesInAnotherCase_data();
     void namesInAnotherCase();
+    void namingWayIsLearntOnce_data() { eachMedium(); }
+    void namingWayIsLearntOnce();
     void killedRunLeavesNothingHiddenAfterTheNext_data() { eachMedium(); }
     void killedRunLeavesNothingHiddenAfterTheNext();
 
@@ -364,6 +367,42 @@ void TestMedia::namesInAnotherCase()
     QCOMPARE(fixture.names(), folds ? foldingNames : names);
     QCOMPARE(rvContentsKept(before, rvTakeManifest(fixture.path())), QStringList());
     QCOMPARE(hiddenEntries(fixture.path()), QStringList());
+}
+
+void TestMedia::namingWayIsLearntOnce()
+{
+    // The first rename in a folder finds the way its file system takes;
+    // every later one goes that way at once. No way ever replaces a file, and
+    // changes of case are made where the medium folds case.
+    QFETCH(int, medium);
+    WORK_FOLDER(medium);
+    const RvFolderHandle::NamingWay expected = medium == OwnDisk                     ? RvFolderHandle::NoReplaceRename
+                                               : medium == RvMedium::Ntfs
+                                                       || medium == RvMedium::NtfsWindowsNames
+                                                   ? RvFolderHandle::LinkAndRemove
+                                                   : RvFolderHandle::CheckedRename;
+    for (const char* name : {"a.txt", "b.txt", "taken.txt"})
+        rvWriteFile(folder + "/" + name, name);
+    const RvFolderHandle handle = RvFolderHandle::chosen(folder);
+    QCOMPARE(handle.namingWay(), RvFolderHandle::NoReplaceRename);
+    QVERIFY(handle.renameNoReplace("a.txt", "first.txt"));
+    QCOMPARE(handle.namingWay(), expected);
+    QVERIFY(!handle.renameNoReplace("b.txt", "taken.txt"));
+    QVERIFY(handle.renameNoReplace("b.txt", "second.txt"));
+    QCOMPARE(handle.namingWay(), expected);
+    QCOMPARE(contents(folder + "/first.txt"), QByteArray("a.txt"));
+    QCOMPARE(contents(folder + "/second.txt"), QByteArray("b.txt"));
+    QCOMPARE(contents(folder + "/taken.txt"), QByteArray("taken.txt"));
+    QCOMPARE(RvCopyFixture::entries(folder), QStringList({"first.txt", "second.txt", "taken.txt"}));
+    // A change of case by hand, and one onto another file's name in another case.
+    QVERIFY(handle.renameNoReplace("first.txt", "First.txt"));
+    const bool folds = medium != OwnDisk && RvMedium::foldsCase(RvMedium::Kind(medium));
+    QCOMPARE(handle.renameNoReplace("second.txt", "TAKEN.txt"), !folds);
+    if (medium == OwnDisk || !RvMedium::listsInLowerCase(RvMedium::Kind(medium)))
+        QCOMPARE(RvCopyFixture::entries(folder),
+                 folds ? QStringList({"First.txt", "second.txt", "taken.txt"})
+                       : QStringList({"First.txt", "TAKEN.txt", "taken.txt"}));
+    QCOMPARE(contents(folder + "/taken.txt"), QByteArray("taken.txt"));
 }
 
 void TestMedia::killedRunLeavesNothingHiddenAfterTheNext()
