@@ -1,6 +1,6 @@
-#include "core/helpview.h"
+#include "app/helpview.h"
 
-#include "core/settingsview.h"
+#include "app/settingsview.h"
 
 #include <QGridLayout>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "core/installview.h"
+#include "app/installview.h"
 
 #include "core/appcontext.h"
 

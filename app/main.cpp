@@ -1,5 +1,5 @@
+#include "app/mainwindow.h"
 #include "core/appcontext.h"
-#include "core/mainwindow.h"
 
 #include <QApplication>
 #include <QPixmap>

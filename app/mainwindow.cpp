@@ -1,11 +1,11 @@
-#include "core/mainwindow.h"
+#include "app/mainwindow.h"
 
+#include "app/installview.h"
 #include "browse/currentfilesview.h"
 #include "browse/foldersview.h"
 #include "browse/selectedfilesview.h"
 #include "core/appcontext.h"
 #include "core/dialogs.h"
-#include "core/installview.h"
 #include "core/previewarea.h"
 #include "naming/copyview.h"
 

@@ -1,8 +1,8 @@
 #include "core/previewarea.h"
 
+#include "app/helpview.h"
+#include "app/settingsview.h"
 #include "browse/previewfile.h"
-#include "core/helpview.h"
-#include "core/settingsview.h"
 
 #include <QScrollArea>
 

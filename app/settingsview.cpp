@@ -1,4 +1,4 @@
-#include "core/settingsview.h"
+#include "app/settingsview.h"
 
 #include <QGridLayout>
 #include <QLabel>

@@ -14,8 +14,8 @@
 #include "browse/foldersview.h"
 #include "browse/thumbnailpool.h"
 #include "core/appcontext.h"
-#include "core/compactimage.h"
-#include "core/pictureformats.h"
+#include "pictures/compactimage.h"
+#include "pictures/pictureformats.h"
 
 #include <QApplication>
 #include <QBuffer>

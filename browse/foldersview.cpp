@@ -1,9 +1,9 @@
 #include "browse/foldersview.h"
 
 #include "browse/currentfilesview.h"
-#include "browse/folderlisting.h"
 #include "core/appcontext.h"
 #include "core/dialogs.h"
+#include "files/folderlisting.h"
 
 #include <QDir>
 #include <QGridLayout>

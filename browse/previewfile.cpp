@@ -7,7 +7,7 @@
 #include "core/dialogs.h"
 #include "core/filerecord.h"
 #include "core/folderrecord.h"
-#include "core/folderhandle.h"
+#include "files/folderhandle.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #ifndef QUORVIX_THUMBNAILPOOL_H
 #define QUORVIX_THUMBNAILPOOL_H
 
-#include "core/compactimage.h"
+#include "pictures/compactimage.h"
 
 #include <QStringList>
 

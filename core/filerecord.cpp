@@ -1,8 +1,8 @@
 #include "core/filerecord.h"
 
-#include "core/compactimage.h"
-#include "core/pictureformats.h"
 #include "core/thumbnailicon.h"
+#include "pictures/compactimage.h"
+#include "pictures/pictureformats.h"
 
 RvFileRecord::RvFileRecord()
     : kind(0), size(0), row(0), thumbnailState(ThumbnailUnset)

@@ -1,6 +1,6 @@
 #include "core/iconview.h"
 
-#include "core/pictureformats.h"
+#include "pictures/pictureformats.h"
 
 #include <QImage>
 #include <QPainter>

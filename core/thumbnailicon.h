@@ -1,7 +1,7 @@
 #ifndef QUORVIX_THUMBNAILICON_H
 #define QUORVIX_THUMBNAILICON_H
 
-#include "core/compactimage.h"
+#include "pictures/compactimage.h"
 
 #include <QIconEngine>
 

@@ -1,6 +1,6 @@
-#include "core/folderentries.h"
+#include "files/folderentries.h"
 
-#include "core/folderhandle.h"
+#include "files/folderhandle.h"
 
 #include <QFile>
 

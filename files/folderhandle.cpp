@@ -1,4 +1,4 @@
-#include "core/folderhandle.h"
+#include "files/folderhandle.h"
 
 #include <QByteArrayList>
 #include <QFile>

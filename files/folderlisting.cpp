@@ -1,7 +1,7 @@
-#include "browse/folderlisting.h"
+#include "files/folderlisting.h"
 
-#include "core/folderentries.h"
-#include "core/folderhandle.h"
+#include "files/folderentries.h"
+#include "files/folderhandle.h"
 
 #include <QDir>
 #include <QFileInfo>

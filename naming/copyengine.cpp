@@ -1,9 +1,9 @@
 #include "naming/copyengine.h"
 
 #include "core/filerecord.h"
-#include "core/pictureformats.h"
 #include "naming/pendingcopy.h"
 #include "naming/reencodequeue.h"
+#include "pictures/pictureformats.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -1,7 +1,7 @@
 #ifndef QUORVIX_COPYENGINE_H
 #define QUORVIX_COPYENGINE_H
 
-#include "core/folderhandle.h"
+#include "files/folderhandle.h"
 #include "naming/nameparts.h"
 
 #include <QDir>

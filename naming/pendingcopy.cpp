@@ -1,6 +1,6 @@
 #include "naming/pendingcopy.h"
 
-#include "core/folderhandle.h"
+#include "files/folderhandle.h"
 
 #include <QByteArray>
 #include <QFile>

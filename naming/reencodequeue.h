@@ -1,7 +1,7 @@
 #ifndef QUORVIX_REENCODEQUEUE_H
 #define QUORVIX_REENCODEQUEUE_H
 
-#include "core/pictureformats.h"
+#include "pictures/pictureformats.h"
 
 #include <QMutex>
 #include <QThreadPool>

@@ -1,8 +1,8 @@
 #include "naming/renameengine.h"
 
 #include "core/appcontext.h"
-#include "core/folderentries.h"
-#include "core/folderhandle.h"
+#include "files/folderentries.h"
+#include "files/folderhandle.h"
 #include "naming/historyrow.h"
 #include "naming/nameparts.h"
 #include "naming/renamingoptionsview.h"

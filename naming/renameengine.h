@@ -1,7 +1,7 @@
 #ifndef QUORVIX_RENAMEENGINE_H
 #define QUORVIX_RENAMEENGINE_H
 
-#include "core/folderhandle.h"
+#include "files/folderhandle.h"
 
 #include <QString>
 #include <QStringList>

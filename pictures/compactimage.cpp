@@ -1,4 +1,4 @@
-#include "core/compactimage.h"
+#include "pictures/compactimage.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "core/jpegcodec.h"
+#include "pictures/jpegcodec.h"
 
 #include <QColorSpace>
 #include <QDataStream>

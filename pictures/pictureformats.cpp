@@ -1,7 +1,7 @@
-#include "core/pictureformats.h"
+#include "pictures/pictureformats.h"
 
-#include "core/jpegcodec.h"
-#include "core/pictureheader.h"
+#include "pictures/jpegcodec.h"
+#include "pictures/pictureheader.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "core/pictureheader.h"
+#include "pictures/pictureheader.h"
 
 #include <QIODevice>
 #include <QtEndian>

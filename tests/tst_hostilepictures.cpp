@@ -1,7 +1,7 @@
 // Files whose headers lie or declare huge pictures: none of them may cost more
 // than what it really holds, and none is a picture for the program.
 #include "core/filerecord.h"
-#include "core/pictureformats.h"
+#include "pictures/pictureformats.h"
 #include "support/copyfixture.h"
 #include "support/photofixtures.h"
 #include "support/statustexts.h"

@@ -1,10 +1,10 @@
 // Photos of today's cameras and phones, 24 to 200 megapixels: each gets its
 // thumbnail and is re-encoded, upright, without holding more than it must.
 #include "core/filerecord.h"
-#include "core/pictureformats.h"
-#include "core/pictureheader.h"
 #include "naming/copyingoptionsview.h"
 #include "naming/historyrow.h"
+#include "pictures/pictureformats.h"
+#include "pictures/pictureheader.h"
 #include "support/copyfixture.h"
 #include "support/photofixtures.h"
 #include "support/statustexts.h"

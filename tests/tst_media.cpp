@@ -1,5 +1,5 @@
 #include "core/filerecord.h"
-#include "core/folderhandle.h"
+#include "files/folderhandle.h"
 #include "naming/copyengine.h"
 #include "naming/copyingoptionsview.h"
 #include "naming/historyrow.h"

@@ -1,11 +1,11 @@
+#include "app/helpview.h"
+#include "app/installview.h"
+#include "app/mainwindow.h"
+#include "app/settingsview.h"
 #include "browse/previewfile.h"
 #include "core/appcontext.h"
-#include "core/helpview.h"
 #include "core/iconview.h"
-#include "core/installview.h"
-#include "core/mainwindow.h"
 #include "core/previewarea.h"
-#include "core/settingsview.h"
 #include "support/testsupport.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "core/filerecord.h"
 #include "core/folderrecord.h"
-#include "core/pictureformats.h"
+#include "pictures/pictureformats.h"
 #include "support/faults.h"
 #include "support/testsupport.h"
 

@@ -1,6 +1,6 @@
+#include "files/folderentries.h"
+#include "files/folderhandle.h"
 #include "naming/historyrow.h"
-#include "core/folderentries.h"
-#include "core/folderhandle.h"
 #include "naming/renameengine.h"
 #include "naming/renameview.h"
 #include "naming/renamingoptionsview.h"

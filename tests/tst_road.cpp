@@ -3,18 +3,18 @@
 //
 // The walk runs in a child process (this program started again with -road), so
 // that the confirmed exit can end it with status 1 while the test watches.
+#include "app/mainwindow.h"
 #include "browse/currentfilesview.h"
 #include "browse/previewfile.h"
 #include "browse/selectedfilesview.h"
 #include "core/appcontext.h"
-#include "core/mainwindow.h"
-#include "core/pictureformats.h"
 #include "core/previewarea.h"
 #include "naming/copyingoptionsview.h"
 #include "naming/copyview.h"
 #include "naming/historyview.h"
 #include "naming/renameview.h"
 #include "naming/renamingoptionsview.h"
+#include "pictures/pictureformats.h"
 #include "support/manifest.h"
 #include "support/testsupport.h"
 #include "support/xserver.h"

@@ -1,5 +1,5 @@
-#include "core/compactimage.h"
 #include "core/thumbnailicon.h"
+#include "pictures/compactimage.h"
 
 #include <QApplication>
 #include <QPainter>

@@ -1,8 +1,8 @@
 #ifndef QUORVIX_BROWSEFIXTURE_H
 #define QUORVIX_BROWSEFIXTURE_H
 
+#include "app/mainwindow.h"
 #include "core/appcontext.h"
-#include "core/mainwindow.h"
 
 #include <QModelIndex>
 #include <QStringList>

@@ -2,11 +2,11 @@
 
 #include "browse/currentfilesview.h"
 #include "browse/selectedfilesview.h"
-#include "core/pictureformats.h"
 #include "naming/copyingoptionsview.h"
 #include "naming/copyview.h"
 #include "naming/historyrow.h"
 #include "naming/renameview.h"
+#include "pictures/pictureformats.h"
 
 #include <QDir>
 #include <QFile>

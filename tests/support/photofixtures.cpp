@@ -1,7 +1,7 @@
 #include "support/photofixtures.h"
 
-#include "core/jpegcodec.h"
-#include "core/pictureformats.h"
+#include "pictures/jpegcodec.h"
+#include "pictures/pictureformats.h"
 
 #include <QCoreApplication>
 #include <QDir>
