@@ -27,13 +27,21 @@ constexpr int maximumScans = 500;
 // Every scan walks all the blocks of its components, whatever little data it
 // holds, so the work of a file is counted in blocks visited. Real encoders
 // visit each block at most about twenty times (libjpeg's own script for grey
-// pictures six times); a file holding real data may spend up to forty visits
-// a block, one holding next to nothing (a few bytes a scan) only a few more
-// than the standard scripts need. Small pictures are never refused for it.
-constexpr qint64 visitsForAnyFile = qint64(8) << 20;
+// pictures six times). A file may spend six visits a block and 64 for each
+// of its bytes, up to forty a block: a photo has far more than a byte a
+// block, a blank Huffman-coded picture an eighth. Pictures of a few
+// megapixels may always spend forty.
+constexpr qint64 visitsForAnyFile = qint64(2) << 20;
 constexpr qint64 visitsPerBlock = 6;
-constexpr qint64 visitsPerByte = 128;
+constexpr qint64 visitsPerByte = 64;
 constexpr qint64 mostVisitsPerBlock = 40;
+// A file of several scans has the decoder hold every coefficient at once, 128
+// bytes a block, all cleared before the first scan: beyond 64 MB of them, a
+// file must hold a byte for every 32 blocks. Huffman coding spends a bit a
+// block on DC values alone; a picture of any detail, arithmetic coded, a byte
+// for a few blocks.
+constexpr qint64 heldBlocksForAnyFile = qint64(512) << 10;
+constexpr qint64 heldBlocksPerByte = 32;
 
 struct ErrorManager
 {
@@ -85,13 +93,17 @@ void countWork(j_common_ptr info)
         errorExit(info);
 }
 
-// The visits a file of the decoder's picture and its own size may spend.
+// The visits a file of the decoder's picture and its own size may spend;
+// refuses the file when the coefficients it would have held pass its size.
 void boundWork(j_decompress_ptr info)
 {
     Progress* progress = reinterpret_cast<Progress*>(info->progress);
     qint64 blocks = 0;
     for (int c = 0; c < info->num_components; ++c)
         blocks += blocksOf(info->comp_info[c]);
+    if (jpeg_has_multiple_scans(info)
+        && blocks > std::max(heldBlocksForAnyFile, progress->fileBytes * heldBlocksPerByte))
+        errorExit(reinterpret_cast<j_common_ptr>(info));
     // (Beyond one byte a block the cap holds anyway.)
     const qint64 byData = blocks * visitsPerBlock + std::min(progress->fileBytes, blocks) * visitsPerByte;
     progress->allowedVisits = std::max(visitsForAnyFile, std::min(byData, blocks * mostVisitsPerBlock));

@@ -56,7 +56,7 @@ const Forged forged[] = {
     {"scans-499-22000-grey.jpg", [] { return declaring(encode(flat(64, 64, true), true, manyScans(1, 499)), 22000, 22000); }},
     {"scans-499-8000-grey.jpg", [] { return declaring(encode(flat(64, 64, true), true, manyScans(1, 499)), 8000, 8000); }},
     {"scans-501-8000-grey.jpg", [] { return declaring(encode(flat(64, 64, true), true, manyScans(1, 501)), 8000, 8000); }},
-    {"scans-500-4000-colour.jpg", [] { return declaring(encode(detailed(200, 200), true, manyScans(3, 500)), 4000, 4000); }},
+    {"scans-500-4000-colour.jpg", [] { return declaring(encode(detailed(420, 420), true, manyScans(3, 500)), 4000, 4000); }},
     {"scans-499-2000-huffman.jpg", [] { return encode(flat(2000, 2000, true), false, manyScans(1, 499)); }},
     // One scan whose data ends at once.
     {"arithmetic-65500-grey.jpg", [] { return declaring(encode(flat(8, 8, true), true), 65500, 65500); }},
