@@ -9,8 +9,10 @@
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 #include <jpeglib.h>
 
@@ -440,9 +442,10 @@ struct TranscodeJob
 {
     Metadata metadata;
     QByteArray* bytes;
-    // Rows on their way to the encoder, and a turned photo's whole picture.
+    // Rows on their way to the encoder, and a turned photo's whole picture
+    // (allocated so that a failure is a refusal).
     QByteArray rows;
-    QByteArray picture;
+    std::unique_ptr<JSAMPLE, decltype(&std::free)> picture{nullptr, &std::free};
     QByteArray cmyk;
     QByteArrayList comments;
     QByteArrayList icc;
@@ -573,8 +576,10 @@ RvJpegCodec::Transcoding stream(Decoder& decoder, Encoder& encoder, int quality,
         rows[i] = strip + i * rowBytes;
     jpeg_start_decompress(in);
     if (held) {
-        job->picture.resize(qsizetype(width) * height * depth);
-        JSAMPLE* const picture = reinterpret_cast<JSAMPLE*>(job->picture.data());
+        job->picture.reset(static_cast<JSAMPLE*>(std::malloc(size_t(width) * height * depth)));
+        JSAMPLE* const picture = job->picture.get();
+        if (!picture)
+            return RvJpegCodec::NotAPicture;
         while (in->output_scanline < height) {
             JSAMPROW lines[16];
             const JDIMENSION wanted = std::min<JDIMENSION>(16, height - in->output_scanline);
@@ -599,8 +604,7 @@ RvJpegCodec::Transcoding stream(Decoder& decoder, Encoder& encoder, int quality,
     while (out->next_scanline < out->image_height) {
         JDIMENSION count = std::min<JDIMENSION>(16, out->image_height - out->next_scanline);
         if (held) {
-            turnedRows(reinterpret_cast<const JSAMPLE*>(job->picture.constData()), width, height, depth, turn,
-                       out->next_scanline, count, rows);
+            turnedRows(job->picture.get(), width, height, depth, turn, out->next_scanline, count, rows);
         } else {
             count = readRows(in, job, rows, count);
             if (turn & QImageIOHandler::TransformationMirror) {
