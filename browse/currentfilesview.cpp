@@ -473,9 +473,12 @@ bool RvCurrentFilesView::updateInPlace()
             }
         }
     }
-    // What a fill leaves besides the cells: no current row, the mode's
-    // column widths, the buttons and the folder line.
+    // What a fill leaves besides the cells: no current row, the columns
+    // from their start (a fill drops them with the model, and no current
+    // cell scrolls the view sideways again), the mode's column widths, the
+    // buttons and the folder line.
     treeView->selectionModel()->clear();
+    treeView->horizontalScrollBar()->setValue(0);
     applyColumnWidths();
     selectAllButton->setEnabled(shownFolder->hasFiles);
     if (rows.size() > parentRows)

@@ -21,6 +21,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTreeView>
 
@@ -172,8 +173,11 @@ void RvSelectedFilesView::rebuild(int rowToShow)
 
     const int nameWidth = RvViewModes::isLarge(viewMode) ? 210 : 170;
     if (updateInPlace()) {
-        // What a rebuild leaves besides the cells: no current row, the mode's width.
+        // What a rebuild leaves besides the cells: no current row, the
+        // columns from their start (a rebuild drops them with the model; an
+        // empty list has no row to scroll to), the mode's width.
         treeView->selectionModel()->clear();
+        treeView->horizontalScrollBar()->setValue(0);
         treeView->setColumnWidth(1, nameWidth);
     } else {
         model->clear();

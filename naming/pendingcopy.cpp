@@ -3,7 +3,9 @@
 #include "files/folderhandle.h"
 
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QFile>
+#include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSysInfo>
@@ -21,7 +23,7 @@ namespace {
 constexpr qint64 Chunk = 1 << 20;
 
 // Who makes hidden files: ".quorvix-HOST_BOOT_PID_START_RANDOM.part", HOST
-// the machine's id, BOOT the boot's id (both hex, "0" when unknown), PID the
+// and BOOT the machine's and the boot's ids ("0" when unknown), PID the
 // process and START its start time since boot, so that a later process with
 // the same number is not taken for it.
 struct Maker
@@ -44,19 +46,24 @@ QByteArray startOf(const QByteArray& pid)
     return fields.size() > 19 ? fields[19] : QByteArray();
 }
 
-QByteArray hexId(QByteArray id)
+// The machine's id is not to be shown to others (a shared folder shows its
+// files' names): only a hash of it keyed for this program, as for the boot.
+QByteArray ownId(const QByteArray& id)
 {
-    id = id.trimmed().toLower().replace('-', "");
-    static const QRegularExpression hex(QStringLiteral("^[0-9a-f]{8,64}$"));
-    return hex.match(QString::fromLatin1(id)).hasMatch() ? id : QByteArrayLiteral("0");
+    if (id.trimmed().isEmpty())
+        return QByteArrayLiteral("0");
+    return QMessageAuthenticationCode::hash(id.trimmed(), QByteArrayLiteral("quorvix hidden copies"),
+                                            QCryptographicHash::Sha256)
+        .left(16)
+        .toHex();
 }
 
 const Maker& thisProcess()
 {
     static const Maker self = [] {
         Maker maker;
-        maker.host = hexId(QSysInfo::machineUniqueId());
-        maker.boot = hexId(QSysInfo::bootUniqueId());
+        maker.host = ownId(QSysInfo::machineUniqueId());
+        maker.boot = ownId(QSysInfo::bootUniqueId());
         maker.pid = ::getpid();
         maker.start = startOf("self");
         if (maker.start.isEmpty())

@@ -9,7 +9,10 @@
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <memory>
 
 #include <jpeglib.h>
 
@@ -22,6 +25,25 @@ namespace {
 // Legitimate progressive files have about ten scans; thousands of tiny scans
 // would each walk the whole picture.
 constexpr int maximumScans = 500;
+
+// Every scan walks all the blocks of its components, whatever little data it
+// holds, so the work of a file is counted in blocks visited. Real encoders
+// visit each block at most about twenty times (libjpeg's own script for grey
+// pictures six times). A file may spend six visits a block and 64 for each
+// of its bytes, up to forty a block: a photo has far more than a byte a
+// block, a blank Huffman-coded picture an eighth. Pictures of a few
+// megapixels may always spend forty.
+constexpr qint64 visitsForAnyFile = qint64(2) << 20;
+constexpr qint64 visitsPerBlock = 6;
+constexpr qint64 visitsPerByte = 64;
+constexpr qint64 mostVisitsPerBlock = 40;
+// A file of several scans has the decoder hold every coefficient at once, 128
+// bytes a block, all cleared before the first scan: beyond 64 MB of them, a
+// file must hold a byte for every 32 blocks. Huffman coding spends a bit a
+// block on DC values alone; a picture of any detail, arithmetic coded, a byte
+// for a few blocks.
+constexpr qint64 heldBlocksForAnyFile = qint64(512) << 10;
+constexpr qint64 heldBlocksPerByte = 32;
 
 struct ErrorManager
 {
@@ -42,11 +64,51 @@ void quietMessage(j_common_ptr)
 {
 }
 
-void scanLimit(j_common_ptr info)
+struct Progress
+{
+    jpeg_progress_mgr pub;
+    qint64 fileBytes = 0;
+    qint64 allowedVisits = std::numeric_limits<qint64>::max();
+    qint64 visits = 0;
+    int scan = 0;
+};
+
+qint64 blocksOf(const jpeg_component_info& component)
+{
+    return qint64(component.width_in_blocks) * component.height_in_blocks;
+}
+
+// Called before every step of the input: a scan is counted, and refused, as
+// soon as its header has been read, before any of its blocks are visited.
+void countWork(j_common_ptr info)
 {
     j_decompress_ptr decoder = reinterpret_cast<j_decompress_ptr>(info);
+    Progress* progress = reinterpret_cast<Progress*>(info->progress);
+    if (decoder->input_scan_number == progress->scan)
+        return;
+    progress->scan = decoder->input_scan_number;
     if (decoder->input_scan_number > maximumScans)
         errorExit(info);
+    for (int i = 0; i < decoder->comps_in_scan; ++i)
+        progress->visits += blocksOf(*decoder->cur_comp_info[i]);
+    if (progress->visits > progress->allowedVisits)
+        errorExit(info);
+}
+
+// The visits a file of the decoder's picture and its own size may spend;
+// refuses the file when the coefficients it would have held pass its size.
+void boundWork(j_decompress_ptr info)
+{
+    Progress* progress = reinterpret_cast<Progress*>(info->progress);
+    qint64 blocks = 0;
+    for (int c = 0; c < info->num_components; ++c)
+        blocks += blocksOf(info->comp_info[c]);
+    if (jpeg_has_multiple_scans(info)
+        && blocks > std::max(heldBlocksForAnyFile, progress->fileBytes * heldBlocksPerByte))
+        errorExit(reinterpret_cast<j_common_ptr>(info));
+    // (Beyond one byte a block the cap holds anyway.)
+    const qint64 byData = blocks * visitsPerBlock + std::min(progress->fileBytes, blocks) * visitsPerByte;
+    progress->allowedVisits = std::max(visitsForAnyFile, std::min(byData, blocks * mostVisitsPerBlock));
 }
 
 struct Source
@@ -78,6 +140,8 @@ boolean fillInput(j_decompress_ptr info)
 void skipInput(j_decompress_ptr info, long count)
 {
     Source* source = reinterpret_cast<Source*>(info->src);
+    if (count <= 0)
+        return;
     while (count > long(source->pub.bytes_in_buffer)) {
         count -= long(source->pub.bytes_in_buffer);
         fillInput(info);
@@ -231,7 +295,7 @@ struct Decoder
     jpeg_decompress_struct info;
     ErrorManager error;
     Source source;
-    jpeg_progress_mgr progress;
+    Progress progress;
 
     Decoder(QIODevice* device, const RvJpegCodec::Limits& limits)
     {
@@ -251,8 +315,9 @@ struct Decoder
         source.pub.bytes_in_buffer = 0;
         source.pub.next_input_byte = nullptr;
         info.src = &source.pub;
-        progress.progress_monitor = scanLimit;
-        info.progress = &progress;
+        progress.pub.progress_monitor = countWork;
+        progress.fileBytes = std::max<qint64>(0, device->size() - device->pos());
+        info.progress = &progress.pub;
         jpeg_save_markers(&info, JPEG_COM, 0xffff);
         jpeg_save_markers(&info, JPEG_APP0 + 1, 0xffff);
         jpeg_save_markers(&info, JPEG_APP0 + 2, 0xffff);
@@ -303,6 +368,7 @@ bool decode(Decoder& decoder, const QSize& size, const RvJpegCodec::Limits& limi
         return false;
     if (jpeg_read_header(info, TRUE) != JPEG_HEADER_OK)
         return false;
+    boundWork(info);
     job->metadata.take(info);
     if (size.isValid()) {
         // The scaled size applies before the turn, so a turned photo is
@@ -376,7 +442,10 @@ struct TranscodeJob
 {
     Metadata metadata;
     QByteArray* bytes;
-    QByteArray rgb;
+    // Rows on their way to the encoder, and a turned photo's whole picture
+    // (allocated so that a failure is a refusal).
+    QByteArray rows;
+    std::unique_ptr<JSAMPLE, decltype(&std::free)> picture{nullptr, &std::free};
     QByteArray cmyk;
     QByteArrayList comments;
     QByteArrayList icc;
@@ -393,6 +462,58 @@ void prepareMarkers(TranscodeJob* job)
     job->yDensity = markers.yDensity;
 }
 
+// Reads up to `wanted` rows into `rows` as the encoder takes them: grey, or
+// three bytes a pixel.
+JDIMENSION readRows(j_decompress_ptr in, TranscodeJob* job, JSAMPROW* rows, JDIMENSION wanted)
+{
+    if (in->out_color_space != JCS_CMYK)
+        return jpeg_read_scanlines(in, rows, wanted);
+    JSAMPROW row = reinterpret_cast<JSAMPLE*>(job->cmyk.data());
+    const JDIMENSION count = jpeg_read_scanlines(in, &row, 1);
+    QRgb* converted = reinterpret_cast<QRgb*>(job->cmyk.data()) + in->output_width;
+    cmykToRgb(row, converted, in->output_width);
+    rgbRow(converted, rows[0], in->output_width);
+    return count;
+}
+
+void mirrorRow(JSAMPLE* row, JDIMENSION width, int depth)
+{
+    for (JDIMENSION left = 0, right = width - 1; left < right; ++left, --right) {
+        for (int k = 0; k < depth; ++k)
+            std::swap(row[left * depth + k], row[right * depth + k]);
+    }
+}
+
+// Rows `first` to `first + count` of the held picture (`width` x `height`,
+// `depth` bytes a pixel) turned as the toolkit's automatic turning does:
+// mirrored and flipped first, then turned a quarter clockwise.
+void turnedRows(const JSAMPLE* picture, JDIMENSION width, JDIMENSION height, int depth,
+                QImageIOHandler::Transformations turn, JDIMENSION first, JDIMENSION count, JSAMPROW* rows)
+{
+    const bool mirror = turn & QImageIOHandler::TransformationMirror;
+    const bool flip = turn & QImageIOHandler::TransformationFlip;
+    const qsizetype stride = qsizetype(width) * depth;
+    if (!(turn & QImageIOHandler::TransformationRotate90)) {
+        for (JDIMENSION r = 0; r < count; ++r) {
+            const JDIMENSION y = first + r;
+            std::memcpy(rows[r], picture + (flip ? height - 1 - y : y) * stride, size_t(stride));
+            if (mirror)
+                mirrorRow(rows[r], width, depth);
+        }
+        return;
+    }
+    // Output row y is a column of the picture, its pixels from the bottom
+    // up (from the top down when flipped); the strip's columns lie side by
+    // side in each picture row.
+    for (JDIMENSION x = 0; x < height; ++x) {
+        const JSAMPLE* line = picture + (flip ? x : height - 1 - x) * stride;
+        for (JDIMENSION r = 0; r < count; ++r) {
+            const JDIMENSION column = mirror ? width - 1 - (first + r) : first + r;
+            std::memcpy(rows[r] + qsizetype(x) * depth, line + qsizetype(column) * depth, size_t(depth));
+        }
+    }
+}
+
 RvJpegCodec::Transcoding stream(Decoder& decoder, Encoder& encoder, int quality, const RvJpegCodec::Limits& limits,
                                 TranscodeJob* job)
 {
@@ -402,22 +523,39 @@ RvJpegCodec::Transcoding stream(Decoder& decoder, Encoder& encoder, int quality,
         return decoder.error.encoderFailed ? RvJpegCodec::EncodingFailed : RvJpegCodec::NotAPicture;
     if (jpeg_read_header(in, TRUE) != JPEG_HEADER_OK)
         return RvJpegCodec::NotAPicture;
+    boundWork(in);
     job->metadata.take(in);
-    if (job->metadata.turn != QImageIOHandler::TransformationNone)
-        return RvJpegCodec::NeedsWholePicture;
     jpeg_calc_output_dimensions(in);
     if (!decoder.supported())
         return RvJpegCodec::NotAPicture;
-    // The whole picture is never held, but what it would take is the limit
-    // all the same: the time to code it follows its size.
+    // The whole picture is never held in four bytes a pixel, but what it
+    // would take is the limit all the same: the time to code it follows its
+    // size.
     const bool grey = in->output_components == 1;
-    if (qint64(in->output_width) * in->output_height * (grey ? 1 : 4) > limits.imageBytes)
+    const JDIMENSION width = in->output_width, height = in->output_height;
+    if (qint64(width) * height * (grey ? 1 : 4) > limits.imageBytes)
         return RvJpegCodec::NotAPicture;
+    const int depth = grey ? 1 : 3;
+    const QImageIOHandler::Transformations turn = job->metadata.turn;
+    // Rows come out top down; any turn but a mirror needs the whole picture
+    // before its first row can go to the encoder. It is held once, at its
+    // own depth, beside what the decoder holds of a file of several scans.
+    const bool held = turn & ~QImageIOHandler::Transformations(QImageIOHandler::TransformationMirror);
+    if (held) {
+        qint64 bytes = qint64(width) * height * depth;
+        if (jpeg_has_multiple_scans(in)) {
+            for (int c = 0; c < in->num_components; ++c)
+                bytes += blocksOf(in->comp_info[c]) * qint64(sizeof(JBLOCK));
+        }
+        if (bytes > limits.imageBytes)
+            return RvJpegCodec::NotAPicture;
+    }
     prepareMarkers(job);
 
-    out->image_width = in->output_width;
-    out->image_height = in->output_height;
-    out->input_components = grey ? 1 : 3;
+    const bool transposed = turn & QImageIOHandler::TransformationRotate90;
+    out->image_width = transposed ? height : width;
+    out->image_height = transposed ? width : height;
+    out->input_components = depth;
     out->in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_set_defaults(out);
     out->density_unit = UINT8(job->densityUnit);
@@ -426,45 +564,59 @@ RvJpegCodec::Transcoding stream(Decoder& decoder, Encoder& encoder, int quality,
     jpeg_set_quality(out, quality < 0 ? 75 : quality, TRUE);
     out->optimize_coding = FALSE;
 
-    const bool cmyk = in->out_color_space == JCS_CMYK;
-    if (!grey)
-        in->out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
-    const JDIMENSION width = in->output_width;
-    job->rgb.resize(qsizetype(width) * (grey ? 1 : 3) * 16);
-    if (cmyk)
-        job->cmyk.resize(qsizetype(width) * 4 * 4);
+    if (!grey && in->out_color_space != JCS_CMYK)
+        in->out_color_space = JCS_RGB;
+    const qsizetype rowBytes = qsizetype(out->image_width) * depth;
+    job->rows.resize(rowBytes * 16);
+    if (in->out_color_space == JCS_CMYK)
+        job->cmyk.resize(qsizetype(width) * 4 * 2);
+    JSAMPLE* const strip = reinterpret_cast<JSAMPLE*>(job->rows.data());
+    JSAMPROW rows[16];
+    for (int i = 0; i < 16; ++i)
+        rows[i] = strip + i * rowBytes;
     jpeg_start_decompress(in);
+    if (held) {
+        job->picture.reset(static_cast<JSAMPLE*>(std::malloc(size_t(width) * height * depth)));
+        JSAMPLE* const picture = job->picture.get();
+        if (!picture)
+            return RvJpegCodec::NotAPicture;
+        while (in->output_scanline < height) {
+            JSAMPROW lines[16];
+            const JDIMENSION wanted = std::min<JDIMENSION>(16, height - in->output_scanline);
+            for (JDIMENSION i = 0; i < wanted; ++i)
+                lines[i] = picture + (in->output_scanline + i) * qsizetype(width) * depth;
+            readRows(in, job, lines, wanted);
+        }
+        // The decoder's coefficients go before the encoder starts.
+        jpeg_finish_decompress(in);
+    }
     jpeg_start_compress(out, TRUE);
     for (const QByteArray& comment : std::as_const(job->comments))
         jpeg_write_marker(out, JPEG_COM, reinterpret_cast<const JOCTET*>(comment.constData()),
                           unsigned(comment.size()));
-    if (!grey) {
+    // The toolkit's quarter turn keeps no colour space, so its writer
+    // stored no profile for such a photo; neither does this one.
+    if (!grey && !transposed) {
         for (const QByteArray& block : std::as_const(job->icc))
             jpeg_write_marker(out, JPEG_APP0 + 2, reinterpret_cast<const JOCTET*>(block.constData()),
                               unsigned(block.size()));
     }
-    JSAMPLE* const rgb = reinterpret_cast<JSAMPLE*>(job->rgb.data());
-    const qsizetype rowBytes = qsizetype(width) * (grey ? 1 : 3);
-    while (in->output_scanline < in->output_height) {
-        JSAMPROW rows[16];
-        JDIMENSION count;
-        if (cmyk) {
-            JSAMPROW row = reinterpret_cast<JSAMPLE*>(job->cmyk.data());
-            count = jpeg_read_scanlines(in, &row, 1);
-            QRgb* converted = reinterpret_cast<QRgb*>(job->cmyk.data()) + width;
-            cmykToRgb(row, converted, width);
-            rgbRow(converted, rgb, width);
-            rows[0] = rgb;
+    while (out->next_scanline < out->image_height) {
+        JDIMENSION count = std::min<JDIMENSION>(16, out->image_height - out->next_scanline);
+        if (held) {
+            turnedRows(job->picture.get(), width, height, depth, turn, out->next_scanline, count, rows);
         } else {
-            const JDIMENSION wanted = std::min<JDIMENSION>(16, in->output_height - in->output_scanline);
-            for (JDIMENSION i = 0; i < wanted; ++i)
-                rows[i] = rgb + i * rowBytes;
-            count = jpeg_read_scanlines(in, rows, wanted);
+            count = readRows(in, job, rows, count);
+            if (turn & QImageIOHandler::TransformationMirror) {
+                for (JDIMENSION i = 0; i < count; ++i)
+                    mirrorRow(rows[i], width, depth);
+            }
         }
         jpeg_write_scanlines(out, rows, count);
     }
     jpeg_finish_compress(out);
-    jpeg_finish_decompress(in);
+    if (!held)
+        jpeg_finish_decompress(in);
     return RvJpegCodec::Transcoded;
 }
 

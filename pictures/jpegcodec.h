@@ -33,9 +33,11 @@ public:
 
     enum Transcoding { Transcoded, NeedsWholePicture, NotAPicture, EncodingFailed };
     // Re-encodes the JPEG at the device's position at `quality` into `bytes`,
-    // row by row, as the toolkit's JPEG writer would store the decoded
-    // picture. NeedsWholePicture (nothing read that matters) for a photo that
-    // must be turned upright first.
+    // upright, as the toolkit's JPEG writer would store the decoded and
+    // turned picture. Rows stream from decoder to encoder; a photo that must
+    // be turned is held once, at three bytes a pixel (one for grey), and
+    // NotAPicture when that and the decoder's own memory pass the limit.
+    // NeedsWholePicture is no longer returned.
     static Transcoding transcode(QIODevice* device, int quality, const Limits& limits, QByteArray* bytes);
 
     // The toolkit's reading of an EXIF orientation tag.

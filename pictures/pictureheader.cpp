@@ -131,8 +131,12 @@ void inspectJpeg(const FileBytes& file, RvPictureHeader& header)
                 return;
             // Huffman coding spends at least one bit on every block's DC
             // value, so a shorter file cannot hold the declared picture.
+            // Arithmetic coding has no such floor (the coded data may end
+            // early and count as zeros), but a picture of any detail takes
+            // far more than a byte for 256 blocks: fewer is a blank picture
+            // at best.
             const qint64 coded = file.size() - (pos + 2 + length);
-            if (!arithmetic && coded * 8 < header.blocks)
+            if (coded * (arithmetic ? 256 : 8) < header.blocks)
                 return;
             header.sound = true;
             return;

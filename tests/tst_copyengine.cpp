@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QMessageAuthenticationCode>
 #include <QCryptographicHash>
 #include <QImageReader>
 #include <QRegularExpression>
@@ -1049,9 +1050,12 @@ QByteArray startTimeOf(qint64 pid)
     return line.mid(line.lastIndexOf(')') + 2).split(' ').value(19);
 }
 
-QByteArray plainId(const QByteArray& id)
+// How hidden copies name a machine or a boot without showing its id.
+QByteArray hiddenId(const QByteArray& id)
 {
-    return id.trimmed().toLower().replace('-', "");
+    return QMessageAuthenticationCode::hash(id.trimmed(), "quorvix hidden copies", QCryptographicHash::Sha256)
+        .left(16)
+        .toHex();
 }
 
 // `taking`: the name whose placeholder the hidden file was about to replace.
@@ -1077,10 +1081,12 @@ void TestCopyEngine::leftoversOfEarlierRunsAreRemoved()
     // Hidden copies that a killed run left behind, on this host in this boot
     // or an earlier one, go when the next run starts; those of a run that is
     // still going, of another host, and anything else hidden stay.
-    const QByteArray host = plainId(QSysInfo::machineUniqueId());
-    const QByteArray boot = plainId(QSysInfo::bootUniqueId());
-    if (host.isEmpty() || boot.isEmpty())
+    if (QSysInfo::machineUniqueId().isEmpty() || QSysInfo::bootUniqueId().isEmpty())
         QSKIP("this machine names neither itself nor its boot");
+    const QByteArray host = hiddenId(QSysInfo::machineUniqueId());
+    const QByteArray boot = hiddenId(QSysInfo::bootUniqueId());
+    // The ids themselves never show.
+    QVERIFY(!host.contains(QSysInfo::machineUniqueId().left(8)));
     const QByteArray otherBoot = "0123456789abcdef0123456789abcdef";
     const QByteArray otherHost = "fedcba9876543210fedcba9876543210";
     QProcess running, ended;

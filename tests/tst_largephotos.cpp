@@ -39,6 +39,7 @@ const Photo photos[] = {
     {"61 MP", 9504, 6336, false, 1},
     {"108 MP", 12000, 9000, false, 1},
     {"200 MP", 16320, 12240, false, 1},
+    {"200 MP turned", 16320, 12240, false, 6},
 };
 
 bool isRed(QRgb pixel)
@@ -119,12 +120,13 @@ void TestLargePhotos::thumbnailAndReencoding()
     const QImage small = RvPictureFormats::read(target, QSize(280, 210));
     QVERIFY(isRed(small.pixel(red, 4)));
     QVERIFY(!isRed(small.pixel(other, 4)));
-    if (!rvSanitized() && !turned) {
+    if (!rvSanitized()) {
         // Rows stream from decoder to encoder: the decoded picture, at four
-        // bytes a pixel, is never held whole.
+        // bytes a pixel, is never held whole. A turned one is held once, at
+        // three bytes a pixel, within the budget of a whole read.
         const qint64 picture = qint64(photo.width) * photo.height * 4;
-        QVERIFY2(cost.peakBytes < picture / 2 + (qint64(150) << 20),
-                 qPrintable(QString("%1 MB").arg(cost.peakBytes >> 20)));
+        const qint64 bound = turned ? qint64(1) << 30 : picture / 2 + (qint64(150) << 20);
+        QVERIFY2(cost.peakBytes < bound, qPrintable(QString("%1 MB").arg(cost.peakBytes >> 20)));
     }
 }
 
