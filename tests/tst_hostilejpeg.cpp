@@ -4,8 +4,8 @@
 // None may cost more than a moment; real progressive photos still read, and a
 // turned photo is re-encoded as it always was.
 #include "core/filerecord.h"
-#include "core/jpegcodec.h"
-#include "core/pictureformats.h"
+#include "pictures/jpegcodec.h"
+#include "pictures/pictureformats.h"
 #include "support/forgedjpeg.h"
 #include "support/photofixtures.h"
 
