@@ -284,10 +284,12 @@ void TestHostileFormats::tiffCutShortInItsStripTable()
     bytes += QByteArray(64 * strips, '\x55');
     for (const qint64 given : {qint64(table) + 10, qint64(table) + 4 * strips + 6}) {
         CutDevice device(bytes, given);
+        QVERIFY(!RvPictureFormats::check(&device).isPicture());
         QVERIFY(RvPictureFormats::read(&device).isNull());
     }
     // The whole file is a picture.
     CutDevice whole(bytes, bytes.size());
+    QVERIFY(RvPictureFormats::check(&whole).isPicture());
     QCOMPARE(RvPictureFormats::read(&whole).size(), QSize(64, strips));
 }
 
