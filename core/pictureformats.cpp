@@ -59,7 +59,7 @@ protected:
         qint64 done = 0;
         // The last piece that starts at or before the position.
         auto piece = std::upper_bound(pieces.begin(), pieces.end(), at,
-                                      [](qint64 value, const Piece& piece) { return value < piece.at; });
+                                      [](qint64 value, const Piece& next) { return value < next.at; });
         if (piece == pieces.begin())
             return 0;
         for (--piece; piece != pieces.end() && done < maxSize; ++piece) {
