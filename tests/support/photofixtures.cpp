@@ -2,6 +2,7 @@
 
 #include "core/jpegcodec.h"
 #include "core/pictureformats.h"
+#include "naming/reencodequeue.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -222,7 +223,8 @@ bool rvChildTask(int argc, char** argv, int* exitCode)
             *exitCode = 0;
     } else if (task == QLatin1String("reencode") && argc >= 6) {
         QFile source(path);
-        if (source.open(QIODevice::ReadOnly)) {
+        // Sized first, as the copy engine does before it starts the job.
+        if (source.open(QIODevice::ReadOnly) && RvReencodeQueue::cost(&source) > 0) {
             const RvPictureFormats::Reencoding result =
                 RvPictureFormats::reencode(&source, QFile::decodeName(argv[4]), std::atoi(argv[5]));
             QFile target(QFile::decodeName(argv[4]));
