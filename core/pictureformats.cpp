@@ -20,6 +20,16 @@ namespace {
 constexpr qint64 reducedReadBudget = qint64(256) << 20;
 constexpr qint64 wholeReadBudget = qint64(1) << 30;
 
+// Every file is checked against these budgets before a reader of the toolkit
+// sees it. The toolkit's own limit, process-wide and counted at 32 bits a
+// pixel, would refuse pictures they allow that a reader always decodes at 32
+// bits (GIF); it is raised to the whole read's budget once, before any thread
+// reads a picture.
+const bool allocationLimitIsTheBudget = [] {
+    QImageReader::setAllocationLimit(int(wholeReadBudget >> 20));
+    return true;
+}();
+
 // Whether `rows` of `rowBytes` fit in `budget`, without a product that could overflow.
 bool fits(qint64 rowBytes, qint64 rows, qint64 budget)
 {
@@ -250,7 +260,6 @@ QImage RvPictureFormats::readAs(QIODevice* device, const Checked& checked, const
 RvPictureFormats::Reencoding RvPictureFormats::reencode(QIODevice* source, const QString& targetPath,
                                                         int quality)
 {
-    const qint64 start = source->pos();
     const Checked checked = check(source);
     if (!checked.isPicture())
         return {Reencoding::NotAPicture, QByteArray()};
@@ -264,10 +273,6 @@ RvPictureFormats::Reencoding RvPictureFormats::reencode(QIODevice* source, const
             return {Reencoding::NotAPicture, QByteArray()};
         case RvJpegCodec::EncodingFailed:
             return {Reencoding::EncodingFailed, QByteArray()};
-        case RvJpegCodec::NeedsWholePicture:
-            if (!source->seek(start))
-                return {Reencoding::NotAPicture, QByteArray()};
-            break;
         }
     }
     const QImage image = readAs(source, checked, QSize());

@@ -165,6 +165,7 @@ void TestHostileFormats::initTestCase()
     // A G4 fax TIFF and a GIF, as scanners write them.
     QCOMPARE(QProcess::execute("convert", {path("scan.pbm"), "-compress", "Group4", path("scan.tif")}), 0);
     QVERIFY(QFileInfo(path("scan.tif")).size() < 64 * 1024);
+    QCOMPARE(QProcess::execute("convert", {path("scan.pbm"), path("scan.gif")}), 0);
 
     grey = QImage(6000, 6000, QImage::Format_Grayscale8);
     for (int y = 0; y < grey.height(); ++y) {
@@ -300,6 +301,7 @@ void TestHostileFormats::lowDepthPicturesAboveTheToolkitLimit_data()
     QTest::newRow("bilevel g4 tiff") << "scan.tif" << 0;
     QTest::newRow("bilevel png") << "scan.png" << 0;
     QTest::newRow("pbm") << "scan.pbm" << 0;
+    QTest::newRow("bilevel gif") << "scan.gif" << 0;
     QTest::newRow("grey tiff") << "grey.tif" << 1;
     QTest::newRow("palette png") << "palette.png" << 2;
 }
@@ -315,7 +317,8 @@ void TestHostileFormats::lowDepthPicturesAboveTheToolkitLimit()
     QCOMPARE(record.thumbnail.pixmap(QSize(280, 210)).size(), QSize(280, 210));
 
     // Re-encoded as the copy engine does, sized first, in a child process.
-    const QString target = path("reencoded-" + name);
+    // GIF is only read: its copy is a PNG.
+    const QString target = path("reencoded-" + QString(name).replace(".gif", ".png"));
     QCOMPARE(rvRunChild({"reencode", path(name), target, "90"}).exitCode, 0);
     QImage copy = RvPictureFormats::read(target);
     QCOMPARE(copy.size(), expected.size());
