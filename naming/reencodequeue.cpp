@@ -1,7 +1,6 @@
 #include "naming/reencodequeue.h"
 
 #include <QIODevice>
-#include <QImageReader>
 #include <QMutexLocker>
 
 #include <malloc.h>
@@ -64,15 +63,10 @@ RvPictureFormats::Reencoding RvReencodeQueue::takeOldest()
 
 qint64 RvReencodeQueue::cost(QIODevice* source)
 {
-    const QByteArray format = RvPictureFormats::formatOfHead(source->peek(64));
-    qint64 pixels = 0;
-    if (!format.isEmpty()) {
-        QImageReader reader(source, format);
-        reader.setAutoDetectImageFormat(false);
-        const QSize size = reader.size();
-        if (size.isValid())
-            pixels = qint64(size.width()) * size.height();
-    }
+    // From the checked header alone: no reader is asked about a file before
+    // the check, and a file that fails it is copied as it is.
+    const RvPictureFormats::Checked checked = RvPictureFormats::check(source);
+    const qint64 pixels = checked.isPicture() ? checked.header.pixels() : 0;
     source->seek(0);
     // Four bytes a pixel decoded, and as many again at most for the encoded
     // file (uncompressed formats) and the writer's own buffers.

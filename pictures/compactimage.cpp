@@ -305,8 +305,7 @@ public:
     }
     __attribute__((always_inline)) int run(uint8_t* samples, int room, int value)
     {
-        // A damaged length never writes past the line.
-        const int run = std::min(takeRun(), room);
+        const int run = takeRun(room);
         std::memset(samples, value, size_t(run));
         return run;
     }
@@ -322,10 +321,12 @@ private:
         return uint8_t(predict(a, b, c) + residual);
     }
 
-    __attribute__((always_inline)) int takeRun()
+    // A damaged length never writes past the line, nor grows the running
+    // sum past what the coder's own runs give (it would overflow).
+    __attribute__((always_inline)) int takeRun(int room)
     {
         Context& state = contexts[RunContext];
-        const int length = int(std::min<uint32_t>(takeRice(state.k(UnaryLimit), 32), 1u << 30));
+        const int length = int(std::min<uint32_t>(takeRice(state.k(UnaryLimit), 32), uint32_t(room)));
         state.update(length);
         return length;
     }
@@ -446,6 +447,13 @@ RvCompactImage RvCompactImage::pack(const QImage& image)
     packed.coding = Planes;
     packed.bytes = QByteArray(reinterpret_cast<const char*>(out.data()), qsizetype(out.size()));
     return packed;
+}
+
+RvCompactImage RvCompactImage::withPackedBytes(const QByteArray& packed) const
+{
+    RvCompactImage other = *this;
+    other.bytes = packed;
+    return other;
 }
 
 QImage RvCompactImage::unpack() const

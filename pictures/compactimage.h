@@ -24,6 +24,10 @@ public:
     QSize size() const { return dimensions; }
     // What the packed pixels take.
     qsizetype byteCount() const { return bytes.size(); }
+    // The packed pixels, and the same picture from other ones (damaged ones
+    // unpack to some picture of the same size and format, or to none).
+    const QByteArray& packedBytes() const { return bytes; }
+    RvCompactImage withPackedBytes(const QByteArray& packed) const;
 
 private:
     enum Coding : quint8 { Planes, Deflated };

@@ -31,13 +31,12 @@ public:
     // not below it. Null when the file is no JPEG or exceeds the limits.
     static QImage read(QIODevice* device, const QSize& size, const Limits& limits);
 
-    enum Transcoding { Transcoded, NeedsWholePicture, NotAPicture, EncodingFailed };
+    enum Transcoding { Transcoded, NotAPicture, EncodingFailed };
     // Re-encodes the JPEG at the device's position at `quality` into `bytes`,
     // upright, as the toolkit's JPEG writer would store the decoded and
     // turned picture. Rows stream from decoder to encoder; a photo that must
     // be turned is held once, at three bytes a pixel (one for grey), and
     // NotAPicture when that and the decoder's own memory pass the limit.
-    // NeedsWholePicture is no longer returned.
     static Transcoding transcode(QIODevice* device, int quality, const Limits& limits, QByteArray* bytes);
 
     // The toolkit's reading of an EXIF orientation tag.

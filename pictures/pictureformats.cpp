@@ -1,7 +1,6 @@
 #include "pictures/pictureformats.h"
 
 #include "pictures/jpegcodec.h"
-#include "pictures/pictureheader.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -10,12 +9,100 @@
 #include <QImageReader>
 #include <QImageWriter>
 
+#include <algorithm>
+#include <optional>
+#include <vector>
+
 namespace {
 
 // What one read may decode into: a thumbnail or preview, and the whole picture
 // of a re-encoding (a 200 MP photo in 32-bit pixels).
 constexpr qint64 reducedReadBudget = qint64(256) << 20;
 constexpr qint64 wholeReadBudget = qint64(1) << 30;
+
+// Every file is checked against these budgets before a reader of the toolkit
+// sees it. The toolkit's own limit, process-wide and counted at 32 bits a
+// pixel, would refuse pictures they allow that a reader always decodes at 32
+// bits (GIF); it is raised to the whole read's budget once, before any thread
+// reads a picture.
+const bool allocationLimitIsTheBudget = [] {
+    QImageReader::setAllocationLimit(int(wholeReadBudget >> 20));
+    return true;
+}();
+
+// Whether `rows` of `rowBytes` fit in `budget`, without a product that could overflow.
+bool fits(qint64 rowBytes, qint64 rows, qint64 budget)
+{
+    return rowBytes > 0 && rows > 0 && rowBytes <= budget / rows;
+}
+
+// A file as its decoder is given it: the source without some byte ranges.
+// Reads go straight to the source, which is left alone while this lives.
+class SplicedDevice : public QIODevice
+{
+public:
+    SplicedDevice(QIODevice* source, const QList<std::pair<qint64, qint64>>& skipped)
+        : source(source), start(source->pos())
+    {
+        qint64 from = 0;
+        auto keep = [this](qint64 from, qint64 to) {
+            if (to > from) {
+                pieces.push_back({length, from, to - from});
+                length += to - from;
+            }
+        };
+        for (const auto& [offset, count] : skipped) {
+            keep(from, offset);
+            from = std::max(from, offset + count);
+        }
+        keep(from, source->size() - start);
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return length; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        qint64 at = pos();
+        qint64 done = 0;
+        // The last piece that starts at or before the position.
+        auto piece = std::upper_bound(pieces.begin(), pieces.end(), at,
+                                      [](qint64 value, const Piece& next) { return value < next.at; });
+        if (piece == pieces.begin())
+            return 0;
+        for (--piece; piece != pieces.end() && done < maxSize; ++piece) {
+            const qint64 within = at - piece->at;
+            if (within >= piece->count)
+                continue;
+            const qint64 count = std::min(maxSize - done, piece->count - within);
+            const qint64 offset = start + piece->from + within;
+            if (source->pos() != offset && !source->seek(offset))
+                break;
+            const qint64 got = source->read(data + done, count);
+            if (got <= 0)
+                break;
+            done += got;
+            at += got;
+            if (got < count)
+                break;
+        }
+        return done;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    struct Piece
+    {
+        qint64 at, from, count;
+    };
+
+    QIODevice* const source;
+    const qint64 start;
+    std::vector<Piece> pieces;
+    qint64 length = 0;
+};
 
 QByteArray normalised(QByteArray format)
 {
@@ -91,26 +178,33 @@ QImage RvPictureFormats::read(const QString& path, const QSize& size)
     return read(&file, size);
 }
 
-QImage RvPictureFormats::read(QIODevice* device, const QSize& size)
+RvPictureFormats::Checked RvPictureFormats::check(QIODevice* device)
 {
     // Our own look at the first bytes picks the reader: no other installed
-    // reader is ever asked, and no time goes into asking them all.
-    const QByteArray format = formatOfHead(device->peek(64));
-    if (format.isEmpty())
+    // reader is ever asked, and no time goes into asking them all. The
+    // header is checked next: decoders trust it and allocate for what it
+    // declares, whatever the file really holds.
+    Checked checked;
+    checked.format = formatOfHead(device->peek(64));
+    if (!checked.format.isEmpty())
+        checked.header = RvPictureHeader::inspect(device, checked.format);
+    return checked;
+}
+
+QImage RvPictureFormats::read(QIODevice* device, const QSize& size)
+{
+    const Checked checked = check(device);
+    if (!checked.isPicture())
         return QImage();
-    QImage image = readAs(device, format, size);
+    QImage image = readAs(device, checked, size);
     if (!image.isNull() && size.isValid() && image.size() != size)
         image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
     return image;
 }
 
-QImage RvPictureFormats::readAs(QIODevice* device, const QByteArray& format, const QSize& size)
+QImage RvPictureFormats::readAs(QIODevice* device, const Checked& checked, const QSize& size)
 {
-    // The header is checked first: decoders trust it and allocate for what it
-    // declares, whatever the file really holds.
-    const RvPictureHeader header = RvPictureHeader::inspect(device, format);
-    if (!header.sound)
-        return QImage();
+    const QByteArray& format = checked.format;
     const qint64 budget = size.isValid() ? reducedReadBudget : wholeReadBudget;
     // The decoder's own memory is what a 200 MP progressive photo needs for
     // any read, as the header check has already refused files too short
@@ -118,24 +212,34 @@ QImage RvPictureFormats::readAs(QIODevice* device, const QByteArray& format, con
     if (format == "jpeg")
         return RvJpegCodec::read(device, size, {wholeReadBudget, budget});
 
+    // The program shows no text: the PNG library would inflate every text
+    // chunk, up to megabytes each, so the decoder is given the file without them.
+    std::optional<SplicedDevice> spliced;
+    if (!checked.header.skipped.isEmpty()) {
+        spliced.emplace(device, checked.header.skipped);
+        device = &*spliced;
+    }
     QImageReader reader(device, format);
     reader.setAutoDetectImageFormat(false);
     reader.setAutoTransform(true);
     // Scaling and turning work on 32-bit pixels, whatever the file's depth.
-    const QSize declared = reader.size().expandedTo(header.size);
-    if (qint64(declared.width()) * declared.height() * 4 > budget)
+    const QSize declared = reader.size().expandedTo(checked.header.size);
+    if (!fits(qint64(declared.width()) * 4, declared.height(), budget))
         return QImage();
     QImage image;
     const QImage::Format pixels = reader.imageFormat();
-    if (pixels != QImage::Format_Invalid && reader.size().isValid()) {
-        const qint64 bytes = qint64(reader.size().height())
-                             * (((qint64(reader.size().width()) * QImage::toPixelFormat(pixels).bitsPerPixel() + 31) / 32) * 4);
-        if (bytes > budget)
+    const QSize whole = reader.size();
+    if (pixels != QImage::Format_Invalid && whole.isValid()) {
+        const qint64 rowBytes = (qint64(whole.width()) * QImage::toPixelFormat(pixels).bitsPerPixel() + 31) / 32 * 4;
+        if (!fits(rowBytes, whole.height(), budget))
             return QImage();
-        // The toolkit's own allocation limit is process-wide; a picture made
-        // here, of the size and format the reader will fill, is used instead.
-        if (bytes > qint64(QImageReader::allocationLimit()) << 20) {
-            image = QImage(reader.size(), pixels);
+        // The toolkit refuses a picture above its allocation limit, which is
+        // process-wide and counted at 32 bits a pixel whatever the depth; a
+        // picture made here, of the size and format the reader will fill, is
+        // read into instead.
+        const qint64 limit = qint64(QImageReader::allocationLimit()) << 20;
+        if (limit > 0 && !fits(qint64(whole.width()) * 4, whole.height(), limit)) {
+            image = QImage(whole, pixels);
             if (image.isNull())
                 return QImage();
         }
@@ -156,14 +260,11 @@ QImage RvPictureFormats::readAs(QIODevice* device, const QByteArray& format, con
 RvPictureFormats::Reencoding RvPictureFormats::reencode(QIODevice* source, const QString& targetPath,
                                                         int quality)
 {
-    const QByteArray format = formatOfHead(source->peek(64));
-    if (format.isEmpty())
+    const Checked checked = check(source);
+    if (!checked.isPicture())
         return {Reencoding::NotAPicture, QByteArray()};
-    if (format == "jpeg" && normalised(QFileInfo(targetPath).suffix().toLatin1()) == "jpeg") {
+    if (checked.format == "jpeg" && normalised(QFileInfo(targetPath).suffix().toLatin1()) == "jpeg") {
         // JPEG to JPEG streams its rows: the picture is never held whole.
-        const qint64 start = source->pos();
-        if (!RvPictureHeader::inspect(source, format).sound)
-            return {Reencoding::NotAPicture, QByteArray()};
         QByteArray bytes;
         switch (RvJpegCodec::transcode(source, quality, {wholeReadBudget, wholeReadBudget}, &bytes)) {
         case RvJpegCodec::Transcoded:
@@ -172,13 +273,9 @@ RvPictureFormats::Reencoding RvPictureFormats::reencode(QIODevice* source, const
             return {Reencoding::NotAPicture, QByteArray()};
         case RvJpegCodec::EncodingFailed:
             return {Reencoding::EncodingFailed, QByteArray()};
-        case RvJpegCodec::NeedsWholePicture:
-            if (!source->seek(start))
-                return {Reencoding::NotAPicture, QByteArray()};
-            break;
         }
     }
-    const QImage image = readAs(source, format, QSize());
+    const QImage image = readAs(source, checked, QSize());
     if (image.isNull())
         return {Reencoding::NotAPicture, QByteArray()};
     QByteArray bytes = encode(image, targetPath, quality);

@@ -1,6 +1,8 @@
 #ifndef QUORVIX_PICTUREFORMATS_H
 #define QUORVIX_PICTUREFORMATS_H
 
+#include "pictures/pictureheader.h"
+
 #include <QByteArrayList>
 #include <QImage>
 #include <QSize>
@@ -20,6 +22,15 @@ public:
         QByteArray bytes;
     };
 
+    // What the one look at a file before any decoder is given it found.
+    struct Checked
+    {
+        // One of the readable formats, from the first bytes; empty otherwise.
+        QByteArray format;
+        RvPictureHeader header;
+        bool isPicture() const { return !format.isEmpty() && header.sound; }
+    };
+
     // jpeg, tiff, gif, png, bmp, pbm, pgm, ppm, xbm, xpm
     static QByteArrayList readableFormats();
     // Every readable format but GIF.
@@ -32,6 +43,12 @@ public:
     // The same from a file's first bytes.
     static QByteArray formatOfHead(const QByteArray& head);
     static bool isWritable(const QByteArray& format);
+
+    // Every path that hands a file to a decoder (or asks a reader about it)
+    // goes through this first: the format of `device` (random-access, at the
+    // start of the file) and its header checked against what it holds. The
+    // device is left where it was.
+    static Checked check(QIODevice* device);
 
     // Reads the picture upright (EXIF orientation applied). A non-empty size
     // asks for exactly that size, aspect ratio ignored, decoded at reduced
@@ -60,9 +77,8 @@ public:
     static QByteArray encode(const QImage& image, const QString& path, int quality);
 
 private:
-    // Reads a picture already known to be of `format`, within the budget of
-    // its kind of read.
-    static QImage readAs(QIODevice* device, const QByteArray& format, const QSize& size);
+    // Reads a picture that passed check(), within the budget of its kind of read.
+    static QImage readAs(QIODevice* device, const Checked& checked, const QSize& size);
 };
 
 #endif

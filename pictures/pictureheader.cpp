@@ -145,6 +145,30 @@ void inspectJpeg(const FileBytes& file, RvPictureHeader& header)
     }
 }
 
+// Far above what any read may decode; with both sides below 2^31, it keeps
+// every product the checks below make within 64 bits.
+constexpr qint64 maximumPixels = qint64(1) << 32;
+
+// Takes the declared size, refused before any product is made of it.
+bool declare(RvPictureHeader& header, qint64 width, qint64 height)
+{
+    if (width <= 0 || height <= 0 || width > 0x7fffffff || height > 0x7fffffff || width * height > maximumPixels)
+        return false;
+    header.size = QSize(int(width), int(height));
+    return true;
+}
+
+// Compressed BMPs and GIFs may leave any part of the picture to the
+// background: a picture up to this size needs no data at all.
+constexpr qint64 freePixels = qint64(16) << 20;
+
+// Whether `coded` bytes can hold the declared picture when every `bytes` of
+// them give at most `pixels` pixels.
+bool coverable(const RvPictureHeader& header, qint64 coded, qint64 pixels, qint64 bytes)
+{
+    return header.pixels() <= freePixels || ceilDiv(header.pixels(), pixels) * bytes <= coded;
+}
+
 void inspectPng(const FileBytes& file, RvPictureHeader& header)
 {
     qint64 pos = 8;
@@ -161,20 +185,19 @@ void inspectPng(const FileBytes& file, RvPictureHeader& header)
                 return;
             const qint64 width = file.big32(pos + 8);
             const qint64 height = file.big32(pos + 12);
-            if (width == 0 || height == 0 || width > 0x7fffffff || height > 0x7fffffff)
-                return;
             static const int channels[] = {1, 0, 3, 1, 2, 0, 4};
             const quint32 depth = file.byte(pos + 16);
             const quint32 colour = file.byte(pos + 17);
-            if (colour > 6 || channels[colour] == 0 || depth == 0 || depth > 16)
+            if (colour > 6 || channels[colour] == 0 || depth == 0 || depth > 16 || !declare(header, width, height))
                 return;
-            header.size = QSize(int(width), int(height));
             rowBytes = 1 + ceilDiv(width * channels[colour] * depth, 8);
             first = false;
         } else if (type == "IDAT") {
             compressed += length;
         } else if (type == "IEND") {
             break;
+        } else if (type == "tEXt" || type == "zTXt" || type == "iTXt") {
+            header.skipped.append({pos, 12 + length});
         }
         pos += 12 + length;
     }
@@ -226,11 +249,12 @@ void inspectGif(const FileBytes& file, RvPictureHeader& header)
             pos += 10;
             if (frameFlags & 0x80)
                 pos += 3 * (qint64(2) << (frameFlags & 7));
-            // Only the first frame is read.
-            if (!file.has(pos, 1) || skipSubBlocks(file, pos + 1) < 0 || width == 0 || height == 0)
+            // Only the first frame is read; two of its codes take 3 bytes at
+            // least and give 8192 pixels at most.
+            const qint64 end = file.has(pos, 1) ? skipSubBlocks(file, pos + 1) : -1;
+            if (end < 0 || !declare(header, width, height))
                 return;
-            header.size = QSize(width, height);
-            header.sound = true;
+            header.sound = coverable(header, end - pos, 8192, 3);
             return;
         } else {
             return; // the trailer, or no block at all, before any frame
@@ -259,15 +283,17 @@ void inspectBmp(const FileBytes& file, RvPictureHeader& header)
         return;
     }
     height = height < 0 ? -height : height;
-    if (width <= 0 || height <= 0 || width > 0x7fffffff || height > 0x7fffffff || dataOffset > file.size())
+    if (bits == 0 || bits > 32 || dataOffset > file.size() || !declare(header, width, height))
         return;
-    header.size = QSize(int(width), int(height));
     // Uncompressed rows must all be there; the last one may lack its padding.
     if (compression == 0 || compression == 3 || compression == 6) {
         const qint64 stride = ceilDiv(width * bits, 32) * 4;
         if (dataOffset + stride * (height - 1) + ceilDiv(width * bits, 8) > file.size())
             return;
     }
+    // A run-length pair gives 255 pixels at most.
+    if ((compression == 1 || compression == 2) && !coverable(header, file.size() - dataOffset, 255, 2))
+        return;
     header.sound = true;
 }
 
@@ -309,13 +335,15 @@ void inspectTiff(const FileBytes& file, RvPictureHeader& header)
         else if ((tag == 279 || tag == 325) && (typeSize == 2 || typeSize == 4))
             counts = {valueAt, values, typeSize};
     }
-    if (width <= 0 || height <= 0 || width > 0x7fffffff || height > 0x7fffffff)
+    if (!declare(header, width, height))
         return;
-    header.size = QSize(int(width), int(height));
     // Every strip or tile must lie within the file.
     if (offsets.offset >= 0 && counts.offset >= 0 && offsets.count == counts.count) {
         const QByteArray starts = file.at(offsets.offset, offsets.count * offsets.width);
         const QByteArray lengths = file.at(counts.offset, counts.count * counts.width);
+        // A file cut short while it is read gives fewer bytes than it seemed to hold.
+        if (starts.size() != offsets.count * offsets.width || lengths.size() != counts.count * counts.width)
+            return;
         auto value = [little](const QByteArray& table, qint64 index, int width) -> qint64 {
             const uchar* p = reinterpret_cast<const uchar*>(table.constData()) + index * width;
             if (width == 2)
@@ -363,10 +391,9 @@ void inspectPnm(const FileBytes& file, RvPictureHeader& header)
     const qint64 height = pnmNumber(text, pos);
     const bool bitmap = kind == 1 || kind == 4;
     const qint64 maximum = bitmap ? 1 : pnmNumber(text, pos);
-    if (width <= 0 || height <= 0 || maximum <= 0 || width > 0x7fffffff || height > 0x7fffffff)
+    if (maximum <= 0 || !declare(header, width, height))
         return;
-    header.size = QSize(int(width), int(height));
-    const qint64 samples = width * height * (kind == 3 || kind == 6 ? 3 : 1);
+    const qint64 samples = header.pixels() * (kind == 3 || kind == 6 ? 3 : 1);
     const qint64 rest = file.size() - pos - 1;
     qint64 needed;
     if (kind == 4)
@@ -392,9 +419,8 @@ void inspectXbm(const FileBytes& file, RvPictureHeader& header)
 {
     const qint64 width = numberAfter(file.head, "_width");
     const qint64 height = numberAfter(file.head, "_height");
-    if (width <= 0 || height <= 0 || width > 0x7fffffff || height > 0x7fffffff)
+    if (!declare(header, width, height))
         return;
-    header.size = QSize(int(width), int(height));
     // Every byte of the bits is written as "0x" and at least one digit.
     header.sound = file.size() >= 3 * ceilDiv(width, 8) * height;
 }
@@ -409,11 +435,10 @@ void inspectXpm(const FileBytes& file, RvPictureHeader& header)
     const qint64 height = pnmNumber(file.head, pos);
     pnmNumber(file.head, pos);
     const qint64 perPixel = pnmNumber(file.head, pos);
-    if (width <= 0 || height <= 0 || perPixel <= 0 || width > 0x7fffffff || height > 0x7fffffff)
+    if (perPixel <= 0 || !declare(header, width, height))
         return;
-    header.size = QSize(int(width), int(height));
     // Every pixel is written as `perPixel` characters.
-    header.sound = file.size() >= width * height * perPixel;
+    header.sound = file.size() / perPixel >= header.pixels();
 }
 
 } // namespace

@@ -2,7 +2,10 @@
 #define QUORVIX_PICTUREHEADER_H
 
 #include <QByteArray>
+#include <QList>
 #include <QSize>
+
+#include <utility>
 
 class QIODevice;
 
@@ -23,6 +26,10 @@ public:
     bool sound = false;
     // The declared picture size (the logical screen for GIF).
     QSize size;
+    // Byte ranges (offset from the start, length) no decoder is given: PNG
+    // text chunks, which the program never shows and which the PNG library
+    // would inflate to megabytes each.
+    QList<std::pair<qint64, qint64>> skipped;
     // JPEG: whether the picture is coded in several scans (the decoder then
     // holds every coefficient of the picture at once).
     bool progressive = false;

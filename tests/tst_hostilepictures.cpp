@@ -4,6 +4,7 @@
 #include "pictures/pictureformats.h"
 #include "support/copyfixture.h"
 #include "support/photofixtures.h"
+#include "support/picturebytes.h"
 #include "support/statustexts.h"
 
 #include "naming/copyingoptionsview.h"
@@ -19,43 +20,7 @@
 
 namespace {
 
-quint32 crc32(const QByteArray& bytes)
-{
-    quint32 crc = 0xffffffffu;
-    for (const char byte : bytes) {
-        crc ^= quint8(byte);
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1)));
-    }
-    return ~crc;
-}
-
-QByteArray big32(quint32 value)
-{
-    QByteArray bytes(4, '\0');
-    qToBigEndian(value, bytes.data());
-    return bytes;
-}
-
-QByteArray little(quint32 value, int width)
-{
-    QByteArray bytes;
-    for (int i = 0; i < width; ++i)
-        bytes.append(char((value >> (8 * i)) & 0xff));
-    return bytes;
-}
-
-QByteArray pngChunk(const QByteArray& type, const QByteArray& data)
-{
-    return big32(quint32(data.size())) + type + data + big32(crc32(type + data));
-}
-
-QByteArray pngHeader(quint32 width, quint32 height, char depth, char colour)
-{
-    return QByteArray("\x89PNG\r\n\x1a\n", 8)
-           + pngChunk("IHDR", big32(width) + big32(height) + QByteArray(1, depth) + QByteArray(1, colour)
-                                  + QByteArray(3, '\0'));
-}
+using namespace RvPictureBytes;
 
 // A text chunk whose length field claims about 2 GiB, in a file of a few hundred bytes.
 QByteArray lyingPng()
@@ -99,38 +64,6 @@ QByteArray hugeGif()
     return QByteArray("GIF89a") + little(65535, 2) + little(65535, 2) + QByteArray("\xf0\x00\x00", 3)
            + QByteArray(6, '\0') + "," + little(0, 4) + little(65535, 2) + little(65535, 2) + QByteArray(1, '\0')
            + QByteArray("\x02\x02\x44\x01\x00;", 6);
-}
-
-QByteArray bmp(qint32 width, qint32 height, int bits, int compression, const QByteArray& pixels)
-{
-    const int palette = bits <= 8 ? 4 << bits : 0;
-    const quint32 offset = 14 + 40 + palette;
-    return QByteArray("BM") + little(offset + pixels.size(), 4) + little(0, 4) + little(offset, 4) + little(40, 4)
-           + little(quint32(width), 4) + little(quint32(height), 4) + little(1, 2) + little(bits, 2)
-           + little(compression, 4) + little(pixels.size(), 4) + little(2835, 4) + little(2835, 4)
-           + little(0, 4) + little(0, 4) + QByteArray(palette, '\0') + pixels;
-}
-
-// An uncompressed RGB TIFF of one strip at the end of the file.
-QByteArray tiff(quint32 width, quint32 height, quint32 stripBytes)
-{
-    const int entries = 8;
-    const quint32 stripAt = 8 + 2 + entries * 12 + 4;
-    auto entry = [](int tag, int type, quint32 count, quint32 value) {
-        return little(tag, 2) + little(type, 2) + little(count, 4) + little(value, 4);
-    };
-    return QByteArray("II*\0", 4) + little(8, 4) + little(entries, 2) + entry(256, 4, 1, width)
-           + entry(257, 4, 1, height) + entry(258, 3, 1, 8) + entry(259, 3, 1, 1) + entry(262, 3, 1, 1)
-           + entry(273, 4, 1, stripAt) + entry(278, 4, 1, height) + entry(279, 4, 1, stripBytes) + little(0, 4)
-           + QByteArray(64, '\x7f');
-}
-
-QString write(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        return QString();
-    return path;
 }
 
 struct Hostile

@@ -6,6 +6,7 @@
 #include <QPixmapCache>
 #include <QRandomGenerator>
 #include <QTest>
+#include <QtEndian>
 
 namespace {
 
@@ -60,6 +61,7 @@ private slots:
     void packingIsLossless_data();
     void packingIsLossless();
     void photoPixelsTakeAFraction();
+    void damagedBytesUnpackSafely();
     void iconGivesThePixmapsOfAPlainIcon_data();
     void iconGivesThePixmapsOfAPlainIcon();
     void iconPaintsAsAPlainIcon();
@@ -123,6 +125,39 @@ void TestThumbnailIcon::photoPixelsTakeAFraction()
                                       (200 - y / 2 + int(random.bounded(8))) & 255));
     const RvCompactImage packed = RvCompactImage::pack(image);
     QVERIFY2(packed.byteCount() < image.sizeInBytes() / 2, qPrintable(QString::number(packed.byteCount())));
+}
+
+void TestThumbnailIcon::damagedBytesUnpackSafely()
+{
+    // A Rice-coded plane whose every line says "not as above" and then codes
+    // the longest run there is: the lengths must neither run past the line
+    // nor overflow the coder's running sum.
+    const QImage grey = photoLike(200, 150, QImage::Format_Grayscale8, 3);
+    const RvCompactImage packed = RvCompactImage::pack(grey);
+    QByteArray bits(56, '1');
+    for (int y = 1; y < grey.height(); ++y)
+        bits += '0' + QByteArray(56, '1');
+    QByteArray stream((bits.size() + 7) / 8, '\0');
+    for (qsizetype i = 0; i < bits.size(); ++i)
+        if (bits[i] == '1')
+            stream[i / 8] = char(stream[i / 8] | (0x80 >> (i % 8)));
+    QByteArray length(4, '\0');
+    qToBigEndian(quint32(stream.size()), length.data());
+    const QImage runs = packed.withPackedBytes(QByteArray(1, '\1') + length + stream).unpack();
+    QCOMPARE(runs.size(), grey.size());
+    QCOMPARE(runs.format(), grey.format());
+
+    // Bytes damaged at random, in every plane of a colour picture.
+    const QImage colour = photoLike(120, 90, QImage::Format_ARGB32, 4);
+    const RvCompactImage colourPacked = RvCompactImage::pack(colour);
+    QRandomGenerator random(11);
+    for (int round = 0; round < 200; ++round) {
+        QByteArray damaged = colourPacked.packedBytes();
+        for (int k = 0; k < 1 + round % 8; ++k)
+            damaged[random.bounded(int(damaged.size()))] = char(round % 3 ? random.bounded(256) : 0xff);
+        const QImage unpacked = colourPacked.withPackedBytes(damaged).unpack();
+        QVERIFY(unpacked.isNull() || (unpacked.size() == colour.size() && unpacked.format() == colour.format()));
+    }
 }
 
 void TestThumbnailIcon::iconGivesThePixmapsOfAPlainIcon_data()

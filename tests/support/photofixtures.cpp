@@ -1,5 +1,6 @@
 #include "support/photofixtures.h"
 
+#include "naming/reencodequeue.h"
 #include "pictures/jpegcodec.h"
 #include "pictures/pictureformats.h"
 
@@ -222,7 +223,8 @@ bool rvChildTask(int argc, char** argv, int* exitCode)
             *exitCode = 0;
     } else if (task == QLatin1String("reencode") && argc >= 6) {
         QFile source(path);
-        if (source.open(QIODevice::ReadOnly)) {
+        // Sized first, as the copy engine does before it starts the job.
+        if (source.open(QIODevice::ReadOnly) && RvReencodeQueue::cost(&source) > 0) {
             const RvPictureFormats::Reencoding result =
                 RvPictureFormats::reencode(&source, QFile::decodeName(argv[4]), std::atoi(argv[5]));
             QFile target(QFile::decodeName(argv[4]));

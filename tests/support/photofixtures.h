@@ -32,7 +32,8 @@ struct RvChildCost
 
 // The test program runs itself again as a child for one task, so that its
 // peak memory (from wait4's rusage) is the task's alone:
-//   thumbnail PATH, read PATH, decode-jpeg PATH, reencode PATH TARGET QUALITY.
+//   thumbnail PATH, read PATH, decode-jpeg PATH, reencode PATH TARGET QUALITY
+// (the re-encoding sized first, as the copy engine does).
 // The child exits 0 when it got a picture (or an encoding), 3 when not.
 RvChildCost rvRunChild(const QStringList& task);
 
