@@ -3,10 +3,10 @@
 #include "app/installview.h"
 #include "browse/currentfilesview.h"
 #include "browse/foldersview.h"
+#include "browse/previewarea.h"
 #include "browse/selectedfilesview.h"
 #include "core/appcontext.h"
 #include "core/dialogs.h"
-#include "core/previewarea.h"
 #include "naming/copyview.h"
 
 #include <QCloseEvent>

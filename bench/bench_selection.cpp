@@ -9,9 +9,9 @@
 #include "bench/benchtable.h"
 #include "browse/currentfilesview.h"
 #include "browse/foldersview.h"
+#include "browse/previewarea.h"
 #include "browse/selectedfilesview.h"
 #include "core/appcontext.h"
-#include "core/previewarea.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

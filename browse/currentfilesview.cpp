@@ -1,6 +1,7 @@
 #include "browse/currentfilesview.h"
 
 #include "browse/foldersview.h"
+#include "browse/previewarea.h"
 #include "browse/previewfile.h"
 #include "browse/selectedfilesview.h"
 #include "browse/sizetext.h"
@@ -10,7 +11,6 @@
 #include "core/appcontext.h"
 #include "core/iconview.h"
 #include "core/modeledit.h"
-#include "core/previewarea.h"
 #include "naming/renameview.h"
 
 #include <QAction>

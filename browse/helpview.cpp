@@ -1,6 +1,6 @@
-#include "app/helpview.h"
+#include "browse/helpview.h"
 
-#include "app/settingsview.h"
+#include "browse/settingsview.h"
 
 #include <QGridLayout>
 #include <QLabel>

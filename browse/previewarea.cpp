@@ -1,8 +1,8 @@
-#include "core/previewarea.h"
+#include "browse/previewarea.h"
 
-#include "app/helpview.h"
-#include "app/settingsview.h"
+#include "browse/helpview.h"
 #include "browse/previewfile.h"
+#include "browse/settingsview.h"
 
 #include <QScrollArea>
 

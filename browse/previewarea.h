@@ -9,9 +9,8 @@ class RvHelpView;
 class RvPreviewFile;
 class RvSettingsView;
 
-// The middle pane: the "Preview", "Settings" and "User Manual" tabs. Declared
-// here, below the window shell that builds it (app/previewarea.cpp), because
-// both file lists reach the preview panel as its `previewTab`.
+// The middle pane: the "Preview", "Settings" and "User Manual" tabs. It sits
+// with the file lists, which reach the preview panel as its `previewTab`.
 class RvPreviewArea : public QTabWidget
 {
 public:

@@ -1,6 +1,7 @@
 #include "browse/selectedfilesview.h"
 
 #include "browse/currentfilesview.h"
+#include "browse/previewarea.h"
 #include "browse/previewfile.h"
 #include "browse/sizetext.h"
 #include "browse/thumbnailpass.h"
@@ -9,7 +10,6 @@
 #include "core/appcontext.h"
 #include "core/iconview.h"
 #include "core/modeledit.h"
-#include "core/previewarea.h"
 #include "naming/copyview.h"
 
 #include <QAction>

@@ -1,4 +1,4 @@
-#include "app/settingsview.h"
+#include "browse/settingsview.h"
 
 #include <QGridLayout>
 #include <QLabel>

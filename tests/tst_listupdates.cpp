@@ -3,10 +3,10 @@
 // be exactly what a fresh fill of the same state shows, down to where the
 // columns are scrolled sideways.
 #include "browse/currentfilesview.h"
+#include "browse/previewarea.h"
 #include "browse/previewfile.h"
 #include "browse/selectedfilesview.h"
 #include "core/appcontext.h"
-#include "core/previewarea.h"
 #include "support/browsefixture.h"
 #include "support/testsupport.h"
 

@@ -2,9 +2,9 @@
 #include "app/mainwindow.h"
 #include "browse/currentfilesview.h"
 #include "browse/foldersview.h"
+#include "browse/previewarea.h"
 #include "browse/selectedfilesview.h"
 #include "core/appcontext.h"
-#include "core/previewarea.h"
 #include "naming/copyview.h"
 #include "support/testsupport.h"
 

@@ -1,11 +1,11 @@
-#include "app/helpview.h"
 #include "app/installview.h"
 #include "app/mainwindow.h"
-#include "app/settingsview.h"
+#include "browse/helpview.h"
+#include "browse/previewarea.h"
 #include "browse/previewfile.h"
+#include "browse/settingsview.h"
 #include "core/appcontext.h"
 #include "core/iconview.h"
-#include "core/previewarea.h"
 #include "support/testsupport.h"
 
 #include <QApplication>

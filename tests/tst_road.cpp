@@ -5,10 +5,10 @@
 // that the confirmed exit can end it with status 1 while the test watches.
 #include "app/mainwindow.h"
 #include "browse/currentfilesview.h"
+#include "browse/previewarea.h"
 #include "browse/previewfile.h"
 #include "browse/selectedfilesview.h"
 #include "core/appcontext.h"
-#include "core/previewarea.h"
 #include "naming/copyingoptionsview.h"
 #include "naming/copyview.h"
 #include "naming/historyview.h"

@@ -1,9 +1,9 @@
 #include "support/selectedfixture.h"
 
 #include "browse/currentfilesview.h"
+#include "browse/previewarea.h"
 #include "browse/previewfile.h"
 #include "browse/selectedfilesview.h"
-#include "core/previewarea.h"
 
 #include <QFileInfo>
 #include <QStandardItemModel>
