@@ -9,7 +9,8 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # X server; desktop-file-utils: the install test checks the desktop entry;
 # libjpeg-turbo-progs and libvips-tools: the benchmarks' baselines;
 # exfat-fuse, exfatprogs, fusefat, dosfstools, ntfs-3g and fuse3: the tests that
-# copy and rename on USB-stick media made on loop images.
+# copy and rename on USB-stick media made on loop images, and the checkers they
+# run on them afterwards (fsck.exfat, fsck.fat, ntfsfix).
 packages=(build-essential cmake qt6-base-dev qt6-image-formats-plugins libgl1-mesa-dev libx11-dev
           libjpeg62-turbo-dev xvfb xauth xdotool x11-utils imagemagick desktop-file-utils
           libjpeg-turbo-progs libvips-tools exfat-fuse exfatprogs fusefat dosfstools ntfs-3g fuse3)

@@ -28,7 +28,27 @@ public:
     QString reason() const { return why; }
     QString path() const { return mountPoint; }
 
+    // Unmounts it once the driver has written everything back and let go of
+    // the device; a driver that does not is ended (see abandon()).
+    bool unmount();
+    // Mounts it again as it was made, after unmount().
+    bool mount();
+    // Ends the driver by its process, for one that no longer answers: every
+    // call still waiting on the medium then fails instead of hanging.
+    void abandon();
+
+    // What the file system's own checker finds on the unmounted medium,
+    // changing nothing; run in a child that may not take longer than a minute.
+    struct Check
+    {
+        bool clean = false; // ran, exited 0 and complained of nothing
+        QString report;     // exit and output, for a failure message
+    };
+    Check check() const;
+
     static QString nameOf(Kind kind);
+    // Why media of this kind cannot be checked here; empty when they can.
+    static QString cannotCheck(Kind kind);
     // Names that differ only in case are one name there.
     static bool foldsCase(Kind kind);
     // Names with characters Windows refuses ("?", ":", ...) are refused there.
@@ -41,8 +61,12 @@ public:
     static QString cannotMount();
 
 private:
-    bool run(const QString& program, const QStringList& arguments, QString* output = nullptr);
+    static bool run(const QString& program, const QStringList& arguments, QString* output = nullptr);
+    // The process that holds both /dev/fuse and the device: this medium's driver.
+    qint64 driver() const;
+    void waitForDriverToEnd() const;
 
+    Kind kind;
     QString image;
     QString mountPoint;
     QString device;
