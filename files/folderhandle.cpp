@@ -5,6 +5,7 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
@@ -38,6 +39,7 @@ bool isEntry(int folder, const QByteArray& name, const struct stat& file)
 } // namespace
 
 void (*RvFolderHandle::placeholderTaken)(const RvFolderHandle&, const QString&) = nullptr;
+void (*RvFolderHandle::caseChangeMidway)(const RvFolderHandle&, const QString&) = nullptr;
 
 RvFolderHandle::RvFolderHandle(const QString& path)
 {
@@ -215,16 +217,28 @@ bool RvFolderHandle::moveNoReplace(const QByteArray& from, const QByteArray& to)
 
 bool RvFolderHandle::changeCase(const QByteArray& from, const QByteArray& to) const
 {
-    if (renameTo(from, to) && names().contains(to))
-        return true;
-    // Some file systems take it for a rename of the file onto itself and
-    // change nothing: then through a free name in between.
-    const QByteArray between =
+    // Never a plain rename onto the file's own name in another case: some
+    // drivers take it for a rename over another file and free the file's
+    // clusters (fusefat), others change nothing (lowntfs-3g's ignore_case).
+    // Instead two renames, each onto a name nothing holds. A run killed
+    // between them leaves the file whole under this program's own hidden
+    // name, which ends in the new name so that whoever finds it knows it.
+    QByteArray between =
         ".quorvix-case-" + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
-    if (!moveNoReplace(from, between))
+    if (between.size() + 1 + to.size() <= NAME_MAX)
+        between += '-' + to;
+    // The file is moved away by its new name, which reaches it too: the
+    // kernel may keep the lookup that showed this a change of case as an
+    // entry of its own for a while (user-space file systems), and that
+    // entry would hold the new name against the second rename.
+    if (!moveNoReplace(to, between))
         return false;
+    if (caseChangeMidway)
+        caseChangeMidway(*this, QFile::decodeName(between));
     if (moveNoReplace(between, to))
         return true;
+    // Back to the old name; where case folds, a file that took the new name
+    // holds the old one too, and this file stays whole under the hidden name.
     const int error = errno;
     moveNoReplace(between, from);
     errno = error;

@@ -52,8 +52,11 @@ public:
     // Renames `from` to `to` inside this folder only when nothing is named
     // `to`; links are renamed, never followed. A new name that differs only
     // in case and reaches the file itself (a file system that folds case) is
-    // a change of case, and is made.
+    // a change of case, and is made through a free hidden name in between.
     bool renameNoReplace(const QString& from, const QString& to) const;
+    // Tests: called with the hidden name a change of case passes through,
+    // between its two renames.
+    static void (*caseChangeMidway)(const RvFolderHandle& folder, const QString& hidden);
 
     // A new file `name` here, open for writing; fails when anything, even a
     // dangling link, holds the name. -1 with errno set on failure.

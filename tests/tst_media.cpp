@@ -96,6 +96,10 @@ private slots:
     void renamingRunRenamesEveryFile();
     void namesInAnotherCase_data();
     void namesInAnotherCase();
+    void changesOfCaseKeepTheMediumWhole_data();
+    void changesOfCaseKeepTheMediumWhole();
+    void changeOfCaseGoesThroughAHiddenName_data();
+    void changeOfCaseGoesThroughAHiddenName();
     void namingWayIsLearntOnce_data() { eachMedium(); }
     void namingWayIsLearntOnce();
     void killedRunLeavesNothingHiddenAfterTheNext_data() { eachMedium(); }
@@ -369,6 +373,190 @@ void TestMedia::namesInAnotherCase()
     QCOMPARE(hiddenEntries(fixture.path()), QStringList());
 }
 
+void TestMedia::changesOfCaseKeepTheMediumWhole_data()
+{
+    QTest::addColumn<int>("medium");
+    QTest::addColumn<bool>("hierarchical");
+    QTest::addColumn<QStringList>("files");
+    const QStringList four{"B.jpg", "C.jpg", "D.jpg", "E.jpg"};
+    for (const RvMedium::Kind kind : AllKinds) {
+        QTest::addRow("%s, four files", qPrintable(RvMedium::nameOf(kind))) << int(kind) << false << four;
+        QTest::addRow("%s, hierarchical", qPrintable(RvMedium::nameOf(kind)))
+            << int(kind) << true
+            << four + QStringList{"Sub/B.JPG", "Sub/C.jpg", "Sub/D.png", "Sub/Deeper/B.jpg", "Sub/Deeper/C.jpg",
+                                  "Other/B.txt"};
+    }
+}
+
+void TestMedia::changesOfCaseKeepTheMediumWhole()
+{
+    // The letters index gives each file its own name in lower case: every
+    // rename is a change of case alone. Each file keeps its contents on the
+    // medium itself, and the file system's checker finds nothing wrong after
+    // the run nor once every file is removed. (A driver that frees a file's
+    // clusters when it is renamed onto its own name in another case fails
+    // the first check; removing files after that may hang in the driver.)
+    QFETCH(int, medium);
+    QFETCH(bool, hierarchical);
+    QFETCH(QStringList, files);
+    const RvMedium::Kind kind = RvMedium::Kind(medium);
+    if (!RvMedium::cannotMount().isEmpty())
+        QSKIP(qPrintable(RvMedium::cannotMount()));
+    if (!RvMedium::cannotCheck(kind).isEmpty())
+        QSKIP(qPrintable(RvMedium::cannotCheck(kind)));
+    // There the listing shows every name in lower case already, so a run
+    // sees nothing to change; the renames are made by hand instead, as the
+    // preview makes them, and names are compared as listed.
+    const bool lowerListing = RvMedium::listsInLowerCase(kind);
+    const auto listed = [&](const QString& path) { return QFile::encodeName(lowerListing ? path.toLower() : path); };
+    // A medium of its own, so that the checker sees this run alone.
+    QTemporaryDir place(root.filePath("case-XXXXXX"));
+    QVERIFY(place.isValid());
+    RvMedium stick(kind, place.path());
+    if (!stick.mounted())
+        QSKIP(qPrintable(stick.reason()));
+
+    QString tree, temporary;
+    RvManifest before, after;
+    {
+        RvRenameFixture fixture(QStringList(), stick.path());
+        // Removed below, in a child that may hang.
+        fixture.temp.setAutoRemove(false);
+        tree = fixture.path();
+        temporary = fixture.temp.path();
+        // Several clusters each.
+        for (int i = 0; i < files.size(); ++i)
+            rvWriteFile(fixture.path(files[i]), randomBytes(100000, quint32(i + 1)));
+        RvRenamingOptionsView& options = fixture.options();
+        options.fileIndexBox->setChecked(true);
+        options.originalNamesBox->setChecked(false);
+        options.hierarchicalBox->setChecked(hierarchical);
+        options.lettersRadio->click();
+        fixture.recount();
+        before = rvTakeManifest(tree);
+        QCOMPARE(before.size(), files.size());
+
+        if (lowerListing) {
+            for (const QString& file : files) {
+                const QFileInfo old(fixture.path(file));
+                const QString name = old.fileName();
+                QVERIFY2(RvFolderHandle::chosen(old.path()).renameNoReplace(name, name.left(1).toLower() + name.mid(1)),
+                         qPrintable(file));
+            }
+        } else {
+            RvAnswers answers;
+            fixture.view->renameFiles();
+
+            const QList<QStringList> rows = fixture.rows();
+            QCOMPARE(rows.size(), files.size());
+            for (const QStringList& row : rows)
+                QVERIFY2(row[StatusColumn] == Renamed, qPrintable(row.join(" | ")));
+            QCOMPARE(answers.boxes.last().text,
+                     QStringLiteral("The file renaming has been completed successfully. "));
+        }
+        after = rvTakeManifest(tree);
+    }
+    // Exactly the old names with their first letter in lower case, nothing
+    // hidden beside them, each holding what its old name held.
+    QCOMPARE(after.size(), before.size());
+    for (const QString& file : files) {
+        const QFileInfo old(file);
+        const QString name = old.fileName().left(1).toLower() + old.fileName().mid(1);
+        const QByteArray renamed = listed(old.path() == "." ? name : old.path() + "/" + name);
+        QVERIFY2(after.contains(renamed), renamed.constData());
+        QVERIFY2(after.value(renamed) == before.value(listed(file)), renamed.constData());
+    }
+
+    QVERIFY(stick.unmount());
+    RvMedium::Check verdict = stick.check();
+    QVERIFY2(verdict.clean, qPrintable(verdict.report));
+    QVERIFY(stick.mount());
+    // What the medium itself holds, not what the driver had kept in memory.
+    QCOMPARE(rvTakeManifest(tree), after);
+
+    QProcess removal;
+    removal.setProcessChannelMode(QProcess::ForwardedChannels);
+    removal.start(QCoreApplication::applicationFilePath(), {"--remove-child", temporary});
+    if (!removal.waitForFinished(30000)) {
+        // Ending the driver releases the child from the call it waits in.
+        stick.abandon();
+        removal.kill();
+        removal.waitForFinished();
+        QFAIL("removing the renamed files hung in the driver");
+    }
+    QCOMPARE(removal.exitCode(), 0);
+    QVERIFY(!QFileInfo::exists(temporary));
+    QVERIFY(stick.unmount());
+    verdict = stick.check();
+    QVERIFY2(verdict.clean, qPrintable(verdict.report));
+}
+
+void TestMedia::changeOfCaseGoesThroughAHiddenName_data()
+{
+    QTest::addColumn<int>("medium");
+    QTest::addColumn<bool>("takenMeanwhile");
+    QTest::newRow("own disk") << OwnDisk << false;
+    for (const RvMedium::Kind kind : AllKinds) {
+        QTest::addRow("%s", qPrintable(RvMedium::nameOf(kind))) << int(kind) << false;
+        if (RvMedium::foldsCase(kind))
+            QTest::addRow("%s, new name taken meanwhile", qPrintable(RvMedium::nameOf(kind))) << int(kind) << true;
+    }
+}
+
+namespace {
+// What the test sees between the two renames of a change of case.
+QString midwayFolder, midwayName;
+QByteArray midwayContents;
+bool takeMidway = false;
+} // namespace
+
+void TestMedia::changeOfCaseGoesThroughAHiddenName()
+{
+    // Where case folds, a change of case is two renames, and between them
+    // the file is whole under the program's own hidden name, which ends in
+    // the new name: what a run killed there leaves. A new name that another
+    // program takes meanwhile is never replaced; the old name, the same name
+    // there, is taken as well, so the file stays whole under the hidden name.
+    // Where case does not fold, the new name is just a free name.
+    QFETCH(int, medium);
+    QFETCH(bool, takenMeanwhile);
+    WORK_FOLDER(medium);
+    rvWriteFile(folder + "/Photo.jpg", "the photo");
+    midwayFolder = folder;
+    midwayName.clear();
+    midwayContents.clear();
+    takeMidway = takenMeanwhile;
+    RvFolderHandle::caseChangeMidway = [](const RvFolderHandle&, const QString& hidden) {
+        midwayName = hidden;
+        midwayContents = contents(midwayFolder + "/" + hidden);
+        if (takeMidway)
+            rvWriteFile(midwayFolder + "/photo.jpg", "another program's");
+    };
+    const RvFolderHandle handle = RvFolderHandle::chosen(folder);
+    const bool renamed = handle.renameNoReplace("Photo.jpg", "photo.jpg");
+    RvFolderHandle::caseChangeMidway = nullptr;
+
+    if (medium == OwnDisk || !RvMedium::foldsCase(RvMedium::Kind(medium))) {
+        QVERIFY(renamed);
+        QCOMPARE(midwayName, QString());
+        QCOMPARE(RvCopyFixture::entries(folder), QStringList{"photo.jpg"});
+        QCOMPARE(contents(folder + "/photo.jpg"), QByteArray("the photo"));
+        return;
+    }
+    QVERIFY2(QRegularExpression("^\\.quorvix-case-[0-9a-z]+-photo\\.jpg$").match(midwayName).hasMatch(),
+             qPrintable(midwayName));
+    QCOMPARE(midwayContents, QByteArray("the photo"));
+    QCOMPARE(renamed, !takenMeanwhile);
+    if (!takenMeanwhile) {
+        QCOMPARE(RvCopyFixture::entries(folder), QStringList{"photo.jpg"});
+        QCOMPARE(contents(folder + "/photo.jpg"), QByteArray("the photo"));
+    } else {
+        QCOMPARE(RvCopyFixture::entries(folder), QStringList({midwayName, "photo.jpg"}));
+        QCOMPARE(contents(folder + "/photo.jpg"), QByteArray("another program's"));
+        QCOMPARE(contents(folder + "/" + midwayName), QByteArray("the photo"));
+    }
+}
+
 void TestMedia::namingWayIsLearntOnce()
 {
     // The first rename in a folder finds the way its file system takes;
@@ -447,6 +635,8 @@ void TestMedia::killedRunLeavesNothingHiddenAfterTheNext()
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && qstrcmp(argv[1], "--remove-child") == 0)
+        return QDir(QString::fromLocal8Bit(argv[2])).removeRecursively() ? 0 : 1;
     if (argc == 4 && qstrcmp(argv[1], "--copy-child") == 0) {
         QGuiApplication application(argc, argv);
         copyAll(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
