@@ -28,6 +28,7 @@
 #include <QTest>
 #include <QThread>
 
+#include <csignal>
 #include <map>
 #include <memory>
 
@@ -100,6 +101,8 @@ private slots:
     void changesOfCaseKeepTheMediumWhole();
     void changeOfCaseGoesThroughAHiddenName_data();
     void changeOfCaseGoesThroughAHiddenName();
+    void changeOfCaseKilledMidwayKeepsTheFile_data();
+    void changeOfCaseKilledMidwayKeepsTheFile();
     void namingWayIsLearntOnce_data() { eachMedium(); }
     void namingWayIsLearntOnce();
     void killedRunLeavesNothingHiddenAfterTheNext_data() { eachMedium(); }
@@ -504,6 +507,8 @@ void TestMedia::changeOfCaseGoesThroughAHiddenName_data()
 }
 
 namespace {
+// The hidden name a change of case to "photo.jpg" passes through.
+const QRegularExpression HiddenForPhoto(QStringLiteral("^\\.quorvix-case-[0-9a-z]+-photo\\.jpg$"));
 // What the test sees between the two renames of a change of case.
 QString midwayFolder, midwayName;
 QByteArray midwayContents;
@@ -543,8 +548,7 @@ void TestMedia::changeOfCaseGoesThroughAHiddenName()
         QCOMPARE(contents(folder + "/photo.jpg"), QByteArray("the photo"));
         return;
     }
-    QVERIFY2(QRegularExpression("^\\.quorvix-case-[0-9a-z]+-photo\\.jpg$").match(midwayName).hasMatch(),
-             qPrintable(midwayName));
+    QVERIFY2(HiddenForPhoto.match(midwayName).hasMatch(), qPrintable(midwayName));
     QCOMPARE(midwayContents, QByteArray("the photo"));
     QCOMPARE(renamed, !takenMeanwhile);
     if (!takenMeanwhile) {
@@ -555,6 +559,41 @@ void TestMedia::changeOfCaseGoesThroughAHiddenName()
         QCOMPARE(contents(folder + "/photo.jpg"), QByteArray("another program's"));
         QCOMPARE(contents(folder + "/" + midwayName), QByteArray("the photo"));
     }
+}
+
+void TestMedia::changeOfCaseKilledMidwayKeepsTheFile_data()
+{
+    QTest::addColumn<int>("medium");
+    for (const RvMedium::Kind kind : AllKinds)
+        if (RvMedium::foldsCase(kind))
+            QTest::addRow("%s", qPrintable(RvMedium::nameOf(kind))) << int(kind);
+}
+
+void TestMedia::changeOfCaseKilledMidwayKeepsTheFile()
+{
+    // A run killed between the two renames of a change of case: the photo is
+    // whole under the hidden name, and the next copy into that folder, which
+    // removes what killed copies leave, keeps it.
+    QFETCH(int, medium);
+    WORK_FOLDER(medium);
+    const QByteArray photo = randomBytes(100000, 7);
+    rvWriteFile(folder + "/Photo.jpg", photo);
+
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {"--case-child", folder, "Photo.jpg", "photo.jpg"});
+    QVERIFY(child.waitForFinished(30000));
+    QVERIFY2(child.exitStatus() == QProcess::CrashExit, "the change of case ended before it was killed");
+    const QStringList left = RvCopyFixture::entries(folder);
+    QCOMPARE(left.size(), 1);
+    QVERIFY2(HiddenForPhoto.match(left[0]).hasMatch(), qPrintable(left[0]));
+    QCOMPARE(contents(folder + "/" + left[0]), photo);
+
+    rvWriteFile(root.filePath("next/next.txt"), "the next run");
+    copyAll(root.filePath("next"), folder);
+
+    QCOMPARE(RvCopyFixture::entries(folder), QStringList({left[0], "next.txt"}));
+    QCOMPARE(contents(folder + "/" + left[0]), photo);
 }
 
 void TestMedia::namingWayIsLearntOnce()
@@ -635,6 +674,14 @@ void TestMedia::killedRunLeavesNothingHiddenAfterTheNext()
 
 int main(int argc, char** argv)
 {
+    if (argc == 5 && qstrcmp(argv[1], "--case-child") == 0) {
+        // Killed between the two renames of the change of case.
+        RvFolderHandle::caseChangeMidway = [](const RvFolderHandle&, const QString&) { ::raise(SIGKILL); };
+        return RvFolderHandle::chosen(QString::fromLocal8Bit(argv[2]))
+                       .renameNoReplace(QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]))
+                   ? 0
+                   : 1;
+    }
     if (argc == 3 && qstrcmp(argv[1], "--remove-child") == 0)
         return QDir(QString::fromLocal8Bit(argv[2])).removeRecursively() ? 0 : 1;
     if (argc == 4 && qstrcmp(argv[1], "--copy-child") == 0) {
