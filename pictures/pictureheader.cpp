@@ -102,14 +102,15 @@ bool isAppOrComment(quint32 marker)
 }
 
 // The next marker in coded data from `pos`: a 0xff that is no stuffed zero,
-// restart marker or fill byte. `to` where none comes before it.
+// restart marker or fill byte. `to` where none comes before it; where the
+// device gives no more bytes, the position they stop at.
 qint64 nextMarker(const FileBytes& file, qint64 pos, qint64 to)
 {
     while (pos < to) {
         qint64 count = 0;
         const char* bytes = file.run(pos, &count);
         if (!bytes)
-            return to;
+            return pos;
         count = std::min(count, to - pos);
         const void* found = std::memchr(bytes, 0xff, size_t(count));
         if (!found) {

@@ -8,6 +8,7 @@
 #include "pictures/compactimage.h"
 #include "pictures/pictureformats.h"
 #include "support/childcost.h"
+#include "support/cutdevice.h"
 #include "support/forgedjpeg.h"
 #include "support/picturebytes.h"
 #include "support/picturecompare.h"
@@ -120,8 +121,21 @@ QByteArray progressiveStrip(int side)
     return jpegStrips(QSize(side, side), side, {strip}, {{258, 3, {8}}, {262, 3, {1}}, {277, 3, {1}}, {530, 3, {1, 1}}});
 }
 
+// A 4000x16000 grey TIFF of 1,000 JPEG strips that all point at the bytes
+// of one: every strip is sound, the file holds a thousandth of the picture.
+QByteArray sharedStrips()
+{
+    QImage flat(4000, 16, QImage::Format_Grayscale8);
+    flat.fill(60);
+    const QByteArray strip = encoded(flat, "jpeg");
+    const QList<quint64> offsets(1000, 8), counts(1000, quint64(strip.size()));
+    return jpegStrips(QSize(4000, 16000), 16, {strip},
+                      {{258, 3, {8}}, {262, 3, {1}}, {277, 3, {1}}, {530, 3, {1, 1}}, {273, 4, offsets}, {279, 4, counts}});
+}
+
 const Real costly[] = {
     {"arithmetic-65500-padded.jpg", paddedArithmetic},
+    {"shared-strips.tif", sharedStrips},
     {"progressive-strip-8000.tif", [] { return progressiveStrip(8000); }},
     {"progressive-strip-16000.tif", [] { return progressiveStrip(16000); }},
 };
@@ -289,27 +303,32 @@ void TestRealPictures::costsWhatThePictureHolds()
 void TestRealPictures::jpegDataEndAtItsEnd_data()
 {
     QTest::addColumn<QByteArray>("jpeg");
+    QTest::addColumn<int>("given");
     QTest::addColumn<int>("dataBytes");
     QTest::addColumn<bool>("sound");
     const QByteArray padded = paddedArithmetic();
+    const int all = padded.size();
     const QByteArray arithmetic = padded.left(padded.indexOf(QByteArray("\xff\xd9", 2)) + 2);
-    QTest::newRow("zeros after the end") << padded << int(arithmetic.size()) << false;
+    QTest::newRow("zeros after the end") << padded << all << int(arithmetic.size()) << false;
     const QByteArray restarted = arithmetic.left(arithmetic.size() - 2) + QByteArray("\xff\xd8\xff\xe0", 4) + padded;
-    QTest::newRow("a start marker in the data") << restarted << int(arithmetic.size() - 2) << false;
+    QTest::newRow("a start marker in the data") << restarted << all << int(arithmetic.size() - 2) << false;
+    // The coded data without their end, then bytes the device never gives.
+    const int cut = int(arithmetic.size()) - 2;
+    QTest::newRow("cut while it is read") << padded << cut << cut << false;
     const QByteArray photo = encoded(detailed(640, 480), "jpeg");
-    QTest::newRow("a photo") << photo << int(photo.size()) << true;
-    QTest::newRow("a photo cut short") << photo.left(20000) << 20000 << true;
+    QTest::newRow("a photo") << photo << all << int(photo.size()) << true;
+    QTest::newRow("a photo cut short") << photo.left(20000) << all << 20000 << true;
     const QByteArray tiny = grey(8, 8);
-    QTest::newRow("a tiny picture") << tiny << int(tiny.size()) << true;
+    QTest::newRow("a tiny picture") << tiny << all << int(tiny.size()) << true;
 }
 
 void TestRealPictures::jpegDataEndAtItsEnd()
 {
     QFETCH(QByteArray, jpeg);
+    QFETCH(int, given);
     QFETCH(int, dataBytes);
     QFETCH(bool, sound);
-    QBuffer device(&jpeg);
-    QVERIFY(device.open(QIODevice::ReadOnly));
+    RvCutDevice device(jpeg, given);
     const RvPictureFormats::Checked checked = RvPictureFormats::check(&device);
     QCOMPARE(checked.format, QByteArray("jpeg"));
     QCOMPARE(checked.header.sound, sound);

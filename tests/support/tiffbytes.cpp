@@ -80,7 +80,10 @@ QByteArray RvTiffBytes::tiff(const QList<Entry>& given, const QList<QByteArray>&
     const bool tiled = std::any_of(given.begin(), given.end(), [](const Entry& e) { return e.tag == 322; });
     const quint16 wide = layout.big ? 16 : 4;
     QList<Entry> entries = given;
-    entries << Entry{quint16(tiled ? 324 : 273), wide, offsets} << Entry{quint16(tiled ? 325 : 279), wide, counts};
+    for (const Entry& made : {Entry{quint16(tiled ? 324 : 273), wide, offsets}, Entry{quint16(tiled ? 325 : 279), wide, counts}}) {
+        if (std::none_of(given.begin(), given.end(), [&](const Entry& e) { return e.tag == made.tag; }))
+            entries << made;
+    }
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.tag < b.tag; });
 
     const qint64 directory = at;

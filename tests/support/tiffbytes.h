@@ -31,7 +31,8 @@ struct Layout
 
 // The strips first, then the directory and the values that do not fit in it.
 // StripOffsets (273) and StripByteCounts (279) are made from `strips`, or
-// TileOffsets and TileByteCounts where `entries` hold a TileWidth.
+// TileOffsets and TileByteCounts where `entries` hold a TileWidth, unless
+// `entries` hold them. The first strip starts at 8 (16 in BigTIFF).
 QByteArray tiff(const QList<Entry>& entries, const QList<QByteArray>& strips, const Layout& layout = {});
 
 // An 8-bit RGB picture in uncompressed strips of `rowsPerStrip` rows.
