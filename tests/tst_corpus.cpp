@@ -63,6 +63,7 @@ const Known expectedFailures[] = {
     {"bmpsuite/badrleter.bmp", "run-length BMP that ends early: the toolkit leaves the rest unset"},
     {"bmpsuite/pal4rlecut.bmp", "run-length BMP that ends early: the toolkit leaves the rest unset"},
     {"bmpsuite/pal8rlecut.bmp", "run-length BMP that ends early: the toolkit leaves the rest unset"},
+    {"bmpsuite/pal4rletrns.bmp", "run-length BMP whose deltas skip pixels: the toolkit leaves them unset"},
     {"bmpsuite/pal8rletrns.bmp", "run-length BMP whose deltas skip pixels: the toolkit leaves them unset"},
     {"bmpsuite/pal8os2sp.bmp", "the toolkit's reads of this OS/2 BMP differ from one to the next"},
     {"bmpsuite/pal8badindex.bmp", "indices past the colour table: the PNG copy shows other colours"},
@@ -147,41 +148,46 @@ void TestCorpus::everyFile()
     const bool mustRead = !whole.isNull() && !inPart;
     const bool mustThumbnail = mustRead && bytes <= reducedReadBudget;
 
-    // The costs, in child processes, whatever the file is.
+    // The costs, in child processes, whatever the file is: the copy in the
+    // file's own format where the program writes it, as the copy engine
+    // makes it. The sanitizer's own cost would be measured: there the
+    // same reads run in this process alone.
     const QString suffix = RvPictureFormats::isWritable(QFileInfo(file).suffix().toLatin1())
                                ? QFileInfo(file).suffix()
                                : QStringLiteral("png");
     const QString target = folder.filePath("copy." + suffix);
     QFile::remove(target);
-    const RvChildCost thumbnailCost = rvRunPictureTask("thumbnail", path, target);
-    const RvChildCost copyCost = rvRunPictureTask("reencode", path, target);
-    for (const RvChildCost& cost : {thumbnailCost, copyCost}) {
-        if (cost.exitCode != 0 && cost.exitCode != 3)
-            faults << QString("child exit %1").arg(cost.exitCode);
-        if (!rvCheap(cost))
-            faults << "costs " + rvCostText(cost);
+    RvChildCost thumbnailCost, copyCost;
+    if (!rvSanitized()) {
+        thumbnailCost = rvRunPictureTask("thumbnail", path, target);
+        copyCost = rvRunPictureTask("reencode", path, target);
+        for (const RvChildCost& cost : {thumbnailCost, copyCost}) {
+            if (cost.exitCode != 0 && cost.exitCode != 3)
+                faults << QString("child exit %1").arg(cost.exitCode);
+            if (!rvCheap(cost))
+                faults << "costs " + rvCostText(cost);
+        }
+        if (mustRead && copyCost.exitCode != 0)
+            faults << "no copy";
     }
-    if (mustThumbnail && thumbnailCost.exitCode != 0)
+    const QImage thumbnail = RvFileRecord::readThumbnail(path).unpack();
+    if (mustThumbnail && thumbnail.isNull())
         faults << "no thumbnail";
-    if (mustRead && copyCost.exitCode != 0)
-        faults << "no copy";
 
+    QFile source(path);
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    const RvPictureFormats::Reencoding copy = RvPictureFormats::reencode(&source, folder.filePath("copy.png"), 90);
     if (mustRead) {
         const QImage read = RvPictureFormats::read(path);
         if (rvPicturePixels(read) != rvPicturePixels(whole))
             faults << QString("read %1x%2 is not the toolkit's %3x%4")
                           .arg(read.width()).arg(read.height()).arg(whole.width()).arg(whole.height());
-        QFile source(path);
-        const RvPictureFormats::Reencoding copy = source.open(QIODevice::ReadOnly)
-                                                      ? RvPictureFormats::reencode(&source, folder.filePath("copy.png"), 90)
-                                                      : RvPictureFormats::Reencoding{RvPictureFormats::Reencoding::NotAPicture, {}};
         if (copy.status != RvPictureFormats::Reencoding::Encoded)
             faults << "not re-encoded";
         else if (rvMeanDifference(QImage::fromData(copy.bytes, "png"), whole) > 0.01) // 16-bit rounding
             faults << "the copy is not the toolkit's picture";
     }
-    if (mustThumbnail) {
-        const QImage thumbnail = RvFileRecord::readThumbnail(path).unpack();
+    if (mustThumbnail && !thumbnail.isNull()) {
         const double off = rvMeanDifference(thumbnail, toolkitThumbnail(path));
         if (thumbnail.size() != QSize(280, 210) || off > 4)
             faults << QString("thumbnail %1x%2, off by %3").arg(thumbnail.width()).arg(thumbnail.height()).arg(off);
@@ -191,8 +197,14 @@ void TestCorpus::everyFile()
           mustRead ? "picture" : inPart ? "held in part" : "not read by the toolkit",
           mustRead && !mustThumbnail ? " (above the thumbnail's budget)" : "", qPrintable(rvCostText(thumbnailCost)),
           qPrintable(rvCostText(copyCost)));
-    if (listed(std::begin(expectedFailures), std::end(expectedFailures), file, &reason))
+    if (listed(std::begin(expectedFailures), std::end(expectedFailures), file, &reason)) {
+        // Pixels left unset may by chance agree: only a fault is expected.
+        if (faults.isEmpty()) {
+            qInfo("%s passes this time; its entry can go once its fault is mended", qPrintable(file));
+            return;
+        }
         QEXPECT_FAIL("", reason, Abort);
+    }
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join("; ")));
 }
 
