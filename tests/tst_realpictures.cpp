@@ -197,6 +197,8 @@ class TestRealPictures : public QObject
 
 private slots:
     void initTestCase();
+    void formatOfTheFirstBytes_data();
+    void formatOfTheFirstBytes();
     void readAsTheToolkitReads_data();
     void readAsTheToolkitReads();
     void uncheckableJpegInTiffIsNoPicture_data();
@@ -230,6 +232,28 @@ void TestRealPictures::initTestCase()
     QCOMPARE(QProcess::execute("convert", {source, "-compress", "JPEG", "-define", "tiff:tile-geometry=64x64",
                                            path("jpeg-tiles.tif")}),
              0);
+}
+
+void TestRealPictures::formatOfTheFirstBytes_data()
+{
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<QByteArray>("format");
+    QTest::newRow("bigtiff, little-endian") << QByteArray("II+\0\x08\0\0\0\x10\0\0\0", 12) << QByteArray("tiff");
+    QTest::newRow("bigtiff, big-endian") << QByteArray("MM\0+\0\x08\0\0\0\0\0\0", 12) << QByteArray("tiff");
+    QTest::newRow("bigtiff of 4-byte offsets") << QByteArray("II+\0\x04\0\0\0", 8) << QByteArray();
+    QTest::newRow("xbm") << QByteArray("#define a_width 8\n") << QByteArray("xbm");
+    QTest::newRow("xbm after a comment") << QByteArray("/* a\n  b */\n#define a_width 8\n") << QByteArray("xbm");
+    QTest::newRow("xbm after a blank line") << QByteArray("\n\n#define a_width 8") << QByteArray("xbm");
+    QTest::newRow("c file") << QByteArray("/* a */\n#include <x.h>\n#define a_width 8\n") << QByteArray();
+    QTest::newRow("text") << QByteArray("a_width 8\na_height 8\n") << QByteArray();
+    QTest::newRow("xpm") << QByteArray("/* XPM */\nstatic char* a[] = {") << QByteArray("xpm");
+}
+
+void TestRealPictures::formatOfTheFirstBytes()
+{
+    QFETCH(QByteArray, head);
+    QFETCH(QByteArray, format);
+    QCOMPARE(RvPictureFormats::formatOfHead(head), format);
 }
 
 void TestRealPictures::readAsTheToolkitReads_data()
