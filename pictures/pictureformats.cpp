@@ -154,7 +154,9 @@ QByteArray RvPictureFormats::formatOfHead(const QByteArray& head)
         return "gif";
     if (head.startsWith("BM"))
         return "bmp";
-    if (head.startsWith(QByteArray("II*\0", 4)) || head.startsWith(QByteArray("MM\0*", 4)))
+    // Classic TIFF, and BigTIFF with its 8-byte offsets.
+    if (head.startsWith(QByteArray("II*\0", 4)) || head.startsWith(QByteArray("MM\0*", 4))
+        || head.startsWith(QByteArray("II+\0\x08\0\0\0", 8)) || head.startsWith(QByteArray("MM\0+\0\x08\0\0", 8)))
         return "tiff";
     if (head.size() >= 3 && head[0] == 'P' && head[1] >= '1' && head[1] <= '6'
         && QByteArray(" \t\r\n#").contains(head[2])) {
@@ -166,6 +168,16 @@ QByteArray RvPictureFormats::formatOfHead(const QByteArray& head)
         return "xpm";
     if (text.startsWith("#define"))
         return "xbm";
+    // The toolkit's XBM reader skips every line before the first that
+    // starts with '#', which must be the first define.
+    for (qsizetype line = 0; line < text.size();) {
+        if (text[line] == '#')
+            return text.mid(line).startsWith("#define") ? QByteArray("xbm") : QByteArray();
+        const qsizetype next = text.indexOf('\n', line);
+        if (next < 0)
+            break;
+        line = next + 1;
+    }
     return QByteArray();
 }
 

@@ -35,6 +35,11 @@ public:
     bool progressive = false;
     // JPEG: the number of 8x8 blocks of all components, and their sampling.
     qint64 blocks = 0;
+    // Bytes from the start of the file to the end of the picture's data: a
+    // JPEG's end marker, or where its coded data stops. The file's size where
+    // no end is found, for other formats, and for a JPEG whose coded data
+    // reach one byte a block before an end is seen (no figure counts more).
+    qint64 dataBytes = 0;
 
     qint64 pixels() const { return qint64(size.width()) * size.height(); }
 };

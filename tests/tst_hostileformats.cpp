@@ -5,6 +5,7 @@
 // toolkit's own limit are still pictures.
 #include "core/filerecord.h"
 #include "pictures/pictureformats.h"
+#include "support/cutdevice.h"
 #include "support/photofixtures.h"
 #include "support/picturebytes.h"
 
@@ -96,20 +97,7 @@ const Hostile texts[] = {
     {"itxt-287k.png", [] { return textPng(36, true); }},
 };
 
-// A device that says it holds more than it gives: a file cut short while it is read.
-class CutDevice : public QBuffer
-{
-public:
-    CutDevice(const QByteArray& bytes, qint64 given) : whole(bytes.size())
-    {
-        setData(bytes.left(given));
-        open(QIODevice::ReadOnly);
-    }
-    qint64 size() const override { return whole; }
-
-private:
-    const qint64 whole;
-};
+using CutDevice = RvCutDevice;
 
 } // namespace
 
