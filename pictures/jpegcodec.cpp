@@ -11,11 +11,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
+#include <ctime>
 #include <memory>
 #include <vector>
 
 #include <jpeglib.h>
+#include <sys/mman.h>
 
 // libjpeg reports errors by a long jump back into the function that started
 // the work. Every C++ object that must survive one lives in a Job made before
@@ -50,6 +51,13 @@ constexpr qint64 arithmeticVisitsPerByte = 1024;
 // for a few blocks.
 constexpr qint64 heldBlocksForAnyFile = qint64(512) << 10;
 constexpr qint64 heldBlocksPerByte = 16;
+// Arithmetic-coded data that ends before its scan does is read on as zeros,
+// which after real data decode to blocks of many decisions each (two
+// microseconds a block where a blank one takes a hundredth of that): no
+// count of blocks tells them from the blank bottom of a photo whose encoder
+// dropped its last zero bytes, so what a file decodes after its data ended
+// may take this much of the processor in all.
+constexpr qint64 afterDataNanoseconds = 250'000'000;
 // Real files have a few dozen comment and application segments (a large
 // profile or XMP packet a few hundred); libjpeg's own saving of each would
 // walk all the saved ones before it.
@@ -143,7 +151,27 @@ struct Progress
     bool arithmetic = false;
     qint64 visits = 0;
     int scan = 0;
+    // The processor time spent decoding after the data of a scan ended,
+    // and when that was last looked at (-1: not after the data).
+    qint64 afterData = 0;
+    qint64 lastLook = -1;
 };
+
+qint64 threadNanoseconds()
+{
+    timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+// Whether the decoder of an arithmetic-coded scan has met a marker before
+// the scan's last row (a restart marker is part of the scan).
+bool pastTheData(j_decompress_ptr info)
+{
+    const int marker = info->unread_marker;
+    return info->arith_code && marker != 0 && !(marker >= JPEG_RST0 && marker <= JPEG_RST0 + 7)
+           && info->input_iMCU_row < info->total_iMCU_rows;
+}
 
 qint64 blocksOf(const jpeg_component_info& component)
 {
@@ -182,8 +210,18 @@ void countWork(j_common_ptr info)
 {
     j_decompress_ptr decoder = reinterpret_cast<j_decompress_ptr>(info);
     Progress* progress = reinterpret_cast<Progress*>(info->progress);
-    if (decoder->input_scan_number == progress->scan)
+    if (decoder->input_scan_number == progress->scan) {
+        if (!pastTheData(decoder))
+            return;
+        const qint64 now = threadNanoseconds();
+        if (progress->lastLook >= 0)
+            progress->afterData += now - progress->lastLook;
+        progress->lastLook = now;
+        if (progress->afterData > afterDataNanoseconds)
+            errorExit(info);
         return;
+    }
+    progress->lastLook = -1;
     progress->scan = decoder->input_scan_number;
     if (decoder->input_scan_number > maximumScans)
         errorExit(info);
@@ -616,6 +654,21 @@ JDIMENSION readRows(j_decompress_ptr in, TranscodeJob* job, JSAMPROW* rows, JDIM
     return count;
 }
 
+// Memory for a held picture, in the system's large pages where it has them:
+// a turn walks it down its columns, a row a page apart in small pages, and
+// the first touch of each small page is a fault of its own.
+void* heldPicture(size_t bytes)
+{
+    constexpr size_t largePage = size_t(2) << 20;
+    const size_t rounded = (bytes + largePage - 1) / largePage * largePage;
+    void* memory = std::aligned_alloc(largePage, rounded);
+#ifdef MADV_HUGEPAGE
+    if (memory)
+        madvise(memory, rounded, MADV_HUGEPAGE);
+#endif
+    return memory;
+}
+
 void mirrorRow(JSAMPLE* row, JDIMENSION width, int depth)
 {
     for (JDIMENSION left = 0, right = width - 1; left < right; ++left, --right) {
@@ -641,10 +694,11 @@ void turnedColumns(const JSAMPLE* picture, qsizetype stride, JDIMENSION width, J
                 const JSAMPLE* line = picture + qsizetype(flip ? x : height - 1 - x) * stride;
                 for (JDIMENSION r = r0; r < r1; ++r) {
                     const JDIMENSION column = mirror ? width - 1 - (first + r) : first + r;
-                    const JSAMPLE* from = line + qsizetype(column) * depth;
-                    JSAMPLE* to = rows[r] + qsizetype(x) * depth;
-                    for (int k = 0; k < depth; ++k)
-                        to[k] = from[k];
+                    // Three-byte pixels move four bytes at a time: the byte
+                    // after each is the next pixel's, written after it, or
+                    // the padding of both rows.
+                    std::memcpy(rows[r] + qsizetype(x) * depth, line + qsizetype(column) * depth,
+                                depth == 3 ? 4 : depth);
                 }
             }
         }
@@ -742,7 +796,7 @@ RvJpegCodec::Transcoding stream(Decoder& decoder, Encoder& encoder, int quality,
         rows[i] = strip + i * rowBytes;
     jpeg_start_decompress(in);
     if (held) {
-        job->picture.reset(static_cast<JSAMPLE*>(std::malloc(size_t(stride) * height)));
+        job->picture.reset(static_cast<JSAMPLE*>(heldPicture(size_t(stride) * height)));
         JSAMPLE* const picture = job->picture.get();
         if (!picture)
             return RvJpegCodec::NotAPicture;

@@ -13,6 +13,7 @@
 #include <QBuffer>
 #include <QColorSpace>
 #include <QImageReader>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <QtTest>
@@ -82,6 +83,12 @@ const Forged forged[] = {
     {"arithmetic-65500-grey.jpg", [] { return declaring(encode(flat(8, 8, true), true), 65500, 65500); }},
     {"arithmetic-16000-turned.jpg", [] {
          return RvPhotoFixtures::withOrientation(declaring(encode(flat(16, 16, false), true), 16000, 16000), 6);
+     }},
+    // Real arithmetic-coded data that ends early: the rest of the scan is
+    // read as zeros, which decode slowly after real data.
+    {"arithmetic-after-data-8000-grey.jpg", [] { return declaring(encode(detailed(128, 128, true), true), 8000, 8000); }},
+    {"arithmetic-after-data-4000-colour.jpg", [] {
+         return declaring(encode(detailed(96, 96), true, bandedScans(3, 2)), 4000, 4000);
      }},
     // Empty segments by the ten thousand, before the first scan and between
     // scans: saving each would walk all those saved before it.
@@ -193,6 +200,8 @@ private slots:
     void paddedJpegCostsLittle();
     void manySegmentsStillRead_data();
     void manySegmentsStillRead();
+    void blankEndedArithmeticPhotoReads_data();
+    void blankEndedArithmeticPhotoReads();
     void progressivePhotoStillReads_data();
     void progressivePhotoStillReads();
     void turnedPhotoReencodesAsBefore_data();
@@ -275,6 +284,7 @@ void TestHostileJpeg::paddedJpegCostsLittle_data()
     const std::pair<const char*, int> files[] = {
         {"arithmetic-65500-grey.jpg", 262 << 10},
         {"refinement-22000-grey.jpg", 4 << 20},
+        {"refinement-5792-grey.jpg", 4 << 20},
         {"refinement-11000-padded.jpg", 4 << 20},
         {"scans-499-8000-grey.jpg", 4 << 20},
     };
@@ -330,6 +340,32 @@ void TestHostileJpeg::manySegmentsStillRead()
     QCOMPARE(QImage::fromData(copy).size(), QSize(131, 203));
     QVERIFY(copy.contains("Title: Harbour at dusk"));
     QCOMPARE(copy.contains("Place: Pier"), scan == 0);
+}
+
+void TestHostileJpeg::blankEndedArithmeticPhotoReads_data()
+{
+    QTest::addColumn<bool>("progressive");
+    QTest::newRow("one scan") << false;
+    QTest::newRow("libjpeg's scans") << true;
+}
+
+void TestHostileJpeg::blankEndedArithmeticPhotoReads()
+{
+    QFETCH(bool, progressive);
+    // Detail on top, white below: the encoder drops the zero bytes that end
+    // the data, and the decoder reads three quarters of every scan past it.
+    QImage picture = detailed(3000, 2000);
+    QPainter(&picture).fillRect(0, 500, 3000, 1500, Qt::white);
+    const QString photo = path(QString("blank-ended-%1.jpg").arg(progressive));
+    QVERIFY(write(photo, encode(picture, true, progressive ? libjpegScript(3) : Script())));
+    const QImage thumbnail = RvPictureFormats::read(photo, QSize(280, 210));
+    QCOMPARE(thumbnail.size(), QSize(280, 210));
+    QCOMPARE(thumbnail.pixel(140, 200), qRgb(255, 255, 255));
+    QFile source(photo);
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    const RvPictureFormats::Reencoding copy = RvPictureFormats::reencode(&source, path("blank-ended-copy.jpg"), 70);
+    QCOMPARE(int(copy.status), int(RvPictureFormats::Reencoding::Encoded));
+    QCOMPARE(QImage::fromData(copy.bytes).size(), QSize(3000, 2000));
 }
 
 void TestHostileJpeg::progressivePhotoStillReads_data()
