@@ -5,6 +5,7 @@
 #include <QIODevice>
 #include <QMap>
 #include <QTransform>
+#include <QtEndian>
 
 #include <cmath>
 #include <csetjmp>
@@ -685,22 +686,64 @@ template <int depth>
 void turnedColumns(const JSAMPLE* picture, qsizetype stride, JDIMENSION width, JDIMENSION height, bool mirror,
                    bool flip, JDIMENSION first, JDIMENSION count, JSAMPROW* rows)
 {
+    auto line = [&](JDIMENSION x) { return picture + qsizetype(flip ? x : height - 1 - x) * stride; };
+    // Output rows [r0, r1), pixels [x0, x1), a pixel at a time.
+    auto pixels = [&](JDIMENSION r0, JDIMENSION r1, JDIMENSION x0, JDIMENSION x1) {
+        for (JDIMENSION x = x0; x < x1; ++x) {
+            const JSAMPLE* from = line(x);
+            for (JDIMENSION r = r0; r < r1; ++r) {
+                const JDIMENSION column = mirror ? width - 1 - (first + r) : first + r;
+                // Three-byte pixels move four bytes at a time: the byte
+                // after each is the next pixel's, written after it, or the
+                // padding of both rows.
+                std::memcpy(rows[r] + qsizetype(x) * depth, from + qsizetype(column) * depth, depth == 3 ? 4 : depth);
+            }
+        }
+    };
     constexpr JDIMENSION tile = 64;
     for (JDIMENSION x0 = 0; x0 < height; x0 += tile) {
         const JDIMENSION x1 = std::min(height, x0 + tile);
         for (JDIMENSION r0 = 0; r0 < count; r0 += tile) {
             const JDIMENSION r1 = std::min(count, r0 + tile);
-            for (JDIMENSION x = x0; x < x1; ++x) {
-                const JSAMPLE* line = picture + qsizetype(flip ? x : height - 1 - x) * stride;
-                for (JDIMENSION r = r0; r < r1; ++r) {
-                    const JDIMENSION column = mirror ? width - 1 - (first + r) : first + r;
-                    // Three-byte pixels move four bytes at a time: the byte
-                    // after each is the next pixel's, written after it, or
-                    // the padding of both rows.
-                    std::memcpy(rows[r] + qsizetype(x) * depth, line + qsizetype(column) * depth,
-                                depth == 3 ? 4 : depth);
+            if (depth != 1 || Q_BYTE_ORDER != Q_LITTLE_ENDIAN) {
+                pixels(r0, r1, x0, x1);
+                continue;
+            }
+            // Grey pixels go eight by eight, each square turned in eight
+            // words.
+            const JDIMENSION xe = x0 + (x1 - x0) / 8 * 8, re = r0 + (r1 - r0) / 8 * 8;
+            for (JDIMENSION rb = r0; rb < re; rb += 8) {
+                const JDIMENSION column = mirror ? width - 1 - (first + rb) - 7 : first + rb;
+                for (JDIMENSION xb = x0; xb < xe; xb += 8) {
+                    quint64 v[8];
+                    for (int j = 0; j < 8; ++j) {
+                        std::memcpy(&v[j], line(xb + j) + column, 8);
+                        if (mirror)
+                            v[j] = qbswap(v[j]);
+                    }
+                    // Word j holds pixel j of the eight output rows; swap
+                    // the off-diagonal halves of ever larger squares.
+                    for (int j = 0; j < 8; j += 2) {
+                        const quint64 t = ((v[j] >> 8) ^ v[j + 1]) & 0x00ff00ff00ff00ffull;
+                        v[j + 1] ^= t;
+                        v[j] ^= t << 8;
+                    }
+                    for (int j : {0, 1, 4, 5}) {
+                        const quint64 t = ((v[j] >> 16) ^ v[j + 2]) & 0x0000ffff0000ffffull;
+                        v[j + 2] ^= t;
+                        v[j] ^= t << 16;
+                    }
+                    for (int j = 0; j < 4; ++j) {
+                        const quint64 t = ((v[j] >> 32) ^ v[j + 4]) & 0x00000000ffffffffull;
+                        v[j + 4] ^= t;
+                        v[j] ^= t << 32;
+                    }
+                    for (int i = 0; i < 8; ++i)
+                        std::memcpy(rows[rb + i] + xb, &v[i], 8);
                 }
             }
+            pixels(r0, re, xe, x1);
+            pixels(re, r1, x0, x1);
         }
     }
 }
