@@ -5,16 +5,19 @@
 #include <QIODevice>
 #include <QMap>
 #include <QTransform>
+#include <QtEndian>
 
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
+#include <ctime>
 #include <memory>
+#include <vector>
 
 #include <jpeglib.h>
+#include <sys/mman.h>
 
 // libjpeg reports errors by a long jump back into the function that started
 // the work. Every C++ object that must survive one lives in a Job made before
@@ -27,23 +30,41 @@ namespace {
 constexpr int maximumScans = 500;
 
 // Every scan walks all the blocks of its components, whatever little data it
-// holds, so the work of a file is counted in blocks visited. Real encoders
-// visit each block at most about twenty times (libjpeg's own script for grey
-// pictures six times). A file may spend six visits a block and 64 for each
-// of its bytes, up to forty a block: a photo has far more than a byte a
+// holds, so the work of a file is counted in blocks visited, each visit
+// weighed by what it costs with no data to decode (see visitWeight). Real
+// encoders spend at most about twenty weighed visits a block (libjpeg's own
+// script for grey pictures six). A file may spend six a block and 64 for
+// each of its bytes, up to forty a block: a photo has far more than a byte a
 // block, a blank Huffman-coded picture an eighth. Pictures of a few
-// megapixels may always spend forty.
+// megapixels may always spend forty. Arithmetic coding reads any number of
+// blank blocks from almost nothing: such a file may spend at most 1024
+// visits a byte, four times what a single scan of a picture of any detail
+// spends.
 constexpr qint64 visitsForAnyFile = qint64(2) << 20;
 constexpr qint64 visitsPerBlock = 6;
 constexpr qint64 visitsPerByte = 64;
 constexpr qint64 mostVisitsPerBlock = 40;
+constexpr qint64 arithmeticVisitsPerByte = 1024;
 // A file of several scans has the decoder hold every coefficient at once, 128
 // bytes a block, all cleared before the first scan: beyond 64 MB of them, a
-// file must hold a byte for every 32 blocks. Huffman coding spends a bit a
+// file must hold a byte for every 16 blocks. Huffman coding spends a bit a
 // block on DC values alone; a picture of any detail, arithmetic coded, a byte
 // for a few blocks.
 constexpr qint64 heldBlocksForAnyFile = qint64(512) << 10;
-constexpr qint64 heldBlocksPerByte = 32;
+constexpr qint64 heldBlocksPerByte = 16;
+// Arithmetic-coded data that ends before its scan does is read on as zeros,
+// which after real data decode to blocks of many decisions each (two
+// microseconds a block where a blank one takes a hundredth of that): no
+// count of blocks tells them from the blank bottom of a photo whose encoder
+// dropped its last zero bytes, so what a file decodes after its data ended
+// may take this much of the processor in all.
+constexpr qint64 afterDataNanoseconds = 250'000'000;
+// Real files have a few dozen comment and application segments (a large
+// profile or XMP packet a few hundred); libjpeg's own saving of each would
+// walk all the saved ones before it.
+constexpr int maximumSegments = 4000;
+// The most rows a turned photo gives the encoder at a time.
+constexpr qsizetype maximumStrip = 256;
 
 struct ErrorManager
 {
@@ -64,59 +85,22 @@ void quietMessage(j_common_ptr)
 {
 }
 
-struct Progress
-{
-    jpeg_progress_mgr pub;
-    qint64 fileBytes = 0;
-    qint64 allowedVisits = std::numeric_limits<qint64>::max();
-    qint64 visits = 0;
-    int scan = 0;
-};
-
-qint64 blocksOf(const jpeg_component_info& component)
-{
-    return qint64(component.width_in_blocks) * component.height_in_blocks;
-}
-
-// Called before every step of the input: a scan is counted, and refused, as
-// soon as its header has been read, before any of its blocks are visited.
-void countWork(j_common_ptr info)
-{
-    j_decompress_ptr decoder = reinterpret_cast<j_decompress_ptr>(info);
-    Progress* progress = reinterpret_cast<Progress*>(info->progress);
-    if (decoder->input_scan_number == progress->scan)
-        return;
-    progress->scan = decoder->input_scan_number;
-    if (decoder->input_scan_number > maximumScans)
-        errorExit(info);
-    for (int i = 0; i < decoder->comps_in_scan; ++i)
-        progress->visits += blocksOf(*decoder->cur_comp_info[i]);
-    if (progress->visits > progress->allowedVisits)
-        errorExit(info);
-}
-
-// The visits a file of the decoder's picture and its own size may spend;
-// refuses the file when the coefficients it would have held pass its size.
-void boundWork(j_decompress_ptr info)
-{
-    Progress* progress = reinterpret_cast<Progress*>(info->progress);
-    qint64 blocks = 0;
-    for (int c = 0; c < info->num_components; ++c)
-        blocks += blocksOf(info->comp_info[c]);
-    if (jpeg_has_multiple_scans(info)
-        && blocks > std::max(heldBlocksForAnyFile, progress->fileBytes * heldBlocksPerByte))
-        errorExit(reinterpret_cast<j_common_ptr>(info));
-    // (Beyond one byte a block the cap holds anyway.)
-    const qint64 byData = blocks * visitsPerBlock + std::min(progress->fileBytes, blocks) * visitsPerByte;
-    progress->allowedVisits = std::max(visitsForAnyFile, std::min(byData, blocks * mostVisitsPerBlock));
-}
-
 struct Source
 {
     jpeg_source_mgr pub;
     QIODevice* device;
+    // The bytes read from the device, of which bytes_in_buffer are not yet
+    // consumed.
+    qint64 read = 0;
     JOCTET buffer[64 * 1024];
 };
+
+// The bytes the decoder has consumed so far.
+qint64 consumed(j_decompress_ptr info)
+{
+    const Source* source = reinterpret_cast<const Source*>(info->src);
+    return source->read - qint64(source->pub.bytes_in_buffer);
+}
 
 void initSource(j_decompress_ptr)
 {
@@ -131,6 +115,8 @@ boolean fillInput(j_decompress_ptr info)
         source->buffer[0] = 0xff;
         source->buffer[1] = JPEG_EOI;
         count = 2;
+    } else {
+        source->read += count;
     }
     source->pub.next_input_byte = source->buffer;
     source->pub.bytes_in_buffer = size_t(count);
@@ -152,6 +138,181 @@ void skipInput(j_decompress_ptr info, long count)
 
 void termSource(j_decompress_ptr)
 {
+}
+
+struct Progress
+{
+    jpeg_progress_mgr pub;
+    qint64 fileBytes = 0;
+    // Of the comment and application segments met so far: no byte of them
+    // pays for any work.
+    qint64 segmentBytes = 0;
+    // Of all components.
+    qint64 blocks = 0;
+    bool arithmetic = false;
+    qint64 visits = 0;
+    int scan = 0;
+    // The processor time spent decoding after the data of a scan ended,
+    // and when that was last looked at (-1: not after the data).
+    qint64 afterData = 0;
+    qint64 lastLook = -1;
+};
+
+qint64 threadNanoseconds()
+{
+    timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+// Whether the decoder of an arithmetic-coded scan has met a marker before
+// the scan's last row (a restart marker is part of the scan).
+bool pastTheData(j_decompress_ptr info)
+{
+    const int marker = info->unread_marker;
+    return info->arith_code && marker != 0 && !(marker >= JPEG_RST0 && marker <= JPEG_RST0 + 7)
+           && info->input_iMCU_row < info->total_iMCU_rows;
+}
+
+qint64 blocksOf(const jpeg_component_info& component)
+{
+    return qint64(component.width_in_blocks) * component.height_in_blocks;
+}
+
+// A visit's cost with no data, in visits of a Huffman-coded scan: measured
+// with libjpeg-turbo, every kind costs about the same but the arithmetic AC
+// refinement, which decodes a decision for each coefficient of its band even
+// from nothing (63 coefficients: eight times a DC scan).
+qint64 visitWeight(const jpeg_decompress_struct& info)
+{
+    if (!info.arith_code || info.Ss == 0 || info.Ah == 0)
+        return 1;
+    return 1 + (info.Se - info.Ss + 1) / 8;
+}
+
+// The weighed visits a file of the decoder's picture may spend for its
+// first `bytes`.
+qint64 allowedVisits(const Progress& progress, qint64 bytes)
+{
+    bytes = std::max<qint64>(0, bytes - progress.segmentBytes);
+    // (Beyond one byte a block the cap holds anyway.)
+    const qint64 byData = progress.blocks * visitsPerBlock + std::min(bytes, progress.blocks) * visitsPerByte;
+    qint64 allowed = std::min(byData, progress.blocks * mostVisitsPerBlock);
+    if (progress.arithmetic)
+        allowed = std::min(allowed, bytes * arithmeticVisitsPerByte);
+    return std::max(visitsForAnyFile, allowed);
+}
+
+// Called before every step of the input: a scan is counted, and refused, as
+// soon as its header has been read, before any of its blocks are visited.
+// The scans before it must have been paid by the bytes they took: padding
+// after the picture pays for none.
+void countWork(j_common_ptr info)
+{
+    j_decompress_ptr decoder = reinterpret_cast<j_decompress_ptr>(info);
+    Progress* progress = reinterpret_cast<Progress*>(info->progress);
+    if (decoder->input_scan_number == progress->scan) {
+        if (!pastTheData(decoder))
+            return;
+        const qint64 now = threadNanoseconds();
+        if (progress->lastLook >= 0)
+            progress->afterData += now - progress->lastLook;
+        progress->lastLook = now;
+        if (progress->afterData > afterDataNanoseconds)
+            errorExit(info);
+        return;
+    }
+    progress->lastLook = -1;
+    progress->scan = decoder->input_scan_number;
+    if (decoder->input_scan_number > maximumScans)
+        errorExit(info);
+    if (progress->visits > allowedVisits(*progress, std::min(consumed(decoder), progress->fileBytes)))
+        errorExit(info);
+    qint64 blocks = 0;
+    for (int i = 0; i < decoder->comps_in_scan; ++i)
+        blocks += blocksOf(*decoder->cur_comp_info[i]);
+    progress->visits += blocks * visitWeight(*decoder);
+    if (progress->visits > allowedVisits(*progress, progress->fileBytes))
+        errorExit(info);
+}
+
+// Refuses the file when the coefficients it would have held pass its size.
+void boundWork(j_decompress_ptr info)
+{
+    Progress* progress = reinterpret_cast<Progress*>(info->progress);
+    progress->blocks = 0;
+    for (int c = 0; c < info->num_components; ++c)
+        progress->blocks += blocksOf(info->comp_info[c]);
+    progress->arithmetic = info->arith_code;
+    const qint64 bytes = std::max<qint64>(0, progress->fileBytes - progress->segmentBytes);
+    if (jpeg_has_multiple_scans(info) && progress->blocks > std::max(heldBlocksForAnyFile, bytes * heldBlocksPerByte))
+        errorExit(reinterpret_cast<j_common_ptr>(info));
+}
+
+
+void readBytes(j_decompress_ptr info, JOCTET* out, qint64 count)
+{
+    jpeg_source_mgr* source = info->src;
+    while (count > 0) {
+        if (source->bytes_in_buffer == 0)
+            source->fill_input_buffer(info);
+        const size_t step = std::min<size_t>(size_t(count), source->bytes_in_buffer);
+        std::memcpy(out, source->next_input_byte, step);
+        out += step;
+        count -= qint64(step);
+        source->next_input_byte += step;
+        source->bytes_in_buffer -= step;
+    }
+}
+
+// Comment and application segments, anywhere in the file, go through a
+// processor of our own: each is counted, and those the toolkit keeps are kept
+// until the first scan starts.
+struct Segments
+{
+    int count = 0;
+    bool keeping = true;
+    QList<std::pair<int, QByteArray>> kept;
+};
+
+bool keptMarker(int marker)
+{
+    return marker == JPEG_COM || marker == JPEG_APP0 + 1 || marker == JPEG_APP0 + 2;
+}
+
+boolean readSegment(j_decompress_ptr info)
+{
+    Segments* segments = static_cast<Segments*>(info->client_data);
+    if (++segments->count > maximumSegments)
+        errorExit(reinterpret_cast<j_common_ptr>(info));
+    const int marker = info->unread_marker;
+    JOCTET head[14];
+    readBytes(info, head, 2);
+    const qint64 length = std::max(0, ((head[0] << 8) | head[1]) - 2);
+    reinterpret_cast<Progress*>(info->progress)->segmentBytes += 4 + length;
+    if (segments->keeping && keptMarker(marker)) {
+        segments->kept.append({marker, QByteArray(length, Qt::Uninitialized)});
+        readBytes(info, reinterpret_cast<JOCTET*>(segments->kept.last().second.data()), length);
+        return TRUE;
+    }
+    // What libjpeg itself reads of the JFIF and Adobe segments: the
+    // densities, and how colour was transformed.
+    const qint64 read = std::min<qint64>(length, marker == JPEG_APP0 ? 14 : marker == JPEG_APP0 + 14 ? 12 : 0);
+    readBytes(info, head, read);
+    if (marker == JPEG_APP0 && read == 14 && std::memcmp(head, "JFIF", 5) == 0) {
+        info->saw_JFIF_marker = TRUE;
+        info->JFIF_major_version = head[5];
+        info->JFIF_minor_version = head[6];
+        info->density_unit = head[7];
+        info->X_density = UINT16((head[8] << 8) | head[9]);
+        info->Y_density = UINT16((head[10] << 8) | head[11]);
+    } else if (marker == JPEG_APP0 + 14 && read == 12 && std::memcmp(head, "Adobe", 5) == 0) {
+        info->saw_Adobe_marker = TRUE;
+        info->Adobe_transform = head[11];
+    }
+    if (length > read)
+        info->src->skip_input_data(info, long(length - read));
+    return TRUE;
 }
 
 struct Destination
@@ -199,21 +360,21 @@ struct Metadata
     int yDensity = 0;
     QImageIOHandler::Transformations turn = QImageIOHandler::TransformationNone;
 
-    void take(j_decompress_ptr info)
+    void take(j_decompress_ptr info, const Segments& segments)
     {
-        for (jpeg_saved_marker_ptr marker = info->marker_list; marker; marker = marker->next) {
-            const char* data = reinterpret_cast<const char*>(marker->data);
-            const int length = int(marker->data_length);
-            if (marker->marker == JPEG_COM) {
+        for (const auto& [marker, bytes] : segments.kept) {
+            const char* data = bytes.constData();
+            const int length = int(bytes.size());
+            if (marker == JPEG_COM) {
                 const QString comment = QString::fromUtf8(data, length);
                 const int separator = int(comment.indexOf(QLatin1String(": ")));
                 if (separator == -1 || comment.indexOf(QLatin1Char(' ')) < separator)
                     texts.insert(QStringLiteral("Description"), comment);
                 else
                     texts.insert(comment.left(separator), comment.mid(separator + 2));
-            } else if (marker->marker == JPEG_APP0 + 1) {
+            } else if (marker == JPEG_APP0 + 1) {
                 exif.append(data, length);
-            } else if (marker->marker == JPEG_APP0 + 2) {
+            } else if (marker == JPEG_APP0 + 2) {
                 if (length > 128 + 4 + 14 && std::strcmp(data, "ICC_PROFILE") == 0)
                     icc.append(data + 14, length - 14);
             }
@@ -296,6 +457,7 @@ struct Decoder
     ErrorManager error;
     Source source;
     Progress progress;
+    Segments segments;
 
     Decoder(QIODevice* device, const RvJpegCodec::Limits& limits)
     {
@@ -316,11 +478,16 @@ struct Decoder
         source.pub.next_input_byte = nullptr;
         info.src = &source.pub;
         progress.pub.progress_monitor = countWork;
-        progress.fileBytes = std::max<qint64>(0, device->size() - device->pos());
+        // Bytes after the picture's data are never decoded: no rule counts them.
+        const qint64 start = device->pos();
+        progress.fileBytes = std::max<qint64>(0, device->size() - start);
+        if (limits.dataBytes > 0)
+            progress.fileBytes = std::min(progress.fileBytes, std::max<qint64>(0, limits.dataBytes - start));
         info.progress = &progress.pub;
-        jpeg_save_markers(&info, JPEG_COM, 0xffff);
-        jpeg_save_markers(&info, JPEG_APP0 + 1, 0xffff);
-        jpeg_save_markers(&info, JPEG_APP0 + 2, 0xffff);
+        info.client_data = &segments;
+        jpeg_set_marker_processor(&info, JPEG_COM, readSegment);
+        for (int n = 0; n < 16; ++n)
+            jpeg_set_marker_processor(&info, JPEG_APP0 + n, readSegment);
     }
     ~Decoder() { jpeg_destroy_decompress(&info); }
     Decoder(const Decoder&) = delete;
@@ -335,6 +502,19 @@ struct Decoder
                    && (info.out_color_space == JCS_CMYK || info.out_color_space == JCS_EXT_BGRA));
     }
 };
+
+// Reads the file up to its first scan, bounds its work and takes what the
+// toolkit keeps besides the pixels.
+bool readHeader(Decoder& decoder, Metadata* metadata)
+{
+    if (jpeg_read_header(&decoder.info, TRUE) != JPEG_HEADER_OK)
+        return false;
+    decoder.segments.keeping = false;
+    boundWork(&decoder.info);
+    metadata->take(&decoder.info, decoder.segments);
+    decoder.segments.kept.clear();
+    return true;
+}
 
 // The toolkit's conversion of (inverted, as Adobe writes it) CMYK.
 void cmykToRgb(const JSAMPLE* in, QRgb* out, JDIMENSION width)
@@ -366,10 +546,8 @@ bool decode(Decoder& decoder, const QSize& size, const RvJpegCodec::Limits& limi
     j_decompress_ptr info = &decoder.info;
     if (setjmp(decoder.error.jump))
         return false;
-    if (jpeg_read_header(info, TRUE) != JPEG_HEADER_OK)
+    if (!readHeader(decoder, &job->metadata))
         return false;
-    boundWork(info);
-    job->metadata.take(info);
     if (size.isValid()) {
         // The scaled size applies before the turn, so a turned photo is
         // decoded at the transposed size to come out as asked.
@@ -445,6 +623,7 @@ struct TranscodeJob
     // Rows on their way to the encoder, and a turned photo's whole picture
     // (allocated so that a failure is a refusal).
     QByteArray rows;
+    std::vector<JSAMPROW> rowPointers;
     std::unique_ptr<JSAMPLE, decltype(&std::free)> picture{nullptr, &std::free};
     QByteArray cmyk;
     QByteArrayList comments;
@@ -476,6 +655,21 @@ JDIMENSION readRows(j_decompress_ptr in, TranscodeJob* job, JSAMPROW* rows, JDIM
     return count;
 }
 
+// Memory for a held picture, in the system's large pages where it has them:
+// a turn walks it down its columns, a row a page apart in small pages, and
+// the first touch of each small page is a fault of its own.
+void* heldPicture(size_t bytes)
+{
+    constexpr size_t largePage = size_t(2) << 20;
+    const size_t rounded = (bytes + largePage - 1) / largePage * largePage;
+    void* memory = std::aligned_alloc(largePage, rounded);
+#ifdef MADV_HUGEPAGE
+    if (memory)
+        madvise(memory, rounded, MADV_HUGEPAGE);
+#endif
+    return memory;
+}
+
 void mirrorRow(JSAMPLE* row, JDIMENSION width, int depth)
 {
     for (JDIMENSION left = 0, right = width - 1; left < right; ++left, --right) {
@@ -484,33 +678,96 @@ void mirrorRow(JSAMPLE* row, JDIMENSION width, int depth)
     }
 }
 
+// Pixels of a quarter turn: output row `first + r`, for r below `count`, is
+// a column of the picture (mirrored: counted from the right), its pixels
+// from the bottom up (from the top down when flipped). The picture is walked
+// in tiles small enough that the rows they read and write stay in the cache.
+template <int depth>
+void turnedColumns(const JSAMPLE* picture, qsizetype stride, JDIMENSION width, JDIMENSION height, bool mirror,
+                   bool flip, JDIMENSION first, JDIMENSION count, JSAMPROW* rows)
+{
+    auto line = [&](JDIMENSION x) { return picture + qsizetype(flip ? x : height - 1 - x) * stride; };
+    // Output rows [r0, r1), pixels [x0, x1), a pixel at a time.
+    auto pixels = [&](JDIMENSION r0, JDIMENSION r1, JDIMENSION x0, JDIMENSION x1) {
+        for (JDIMENSION x = x0; x < x1; ++x) {
+            const JSAMPLE* from = line(x);
+            for (JDIMENSION r = r0; r < r1; ++r) {
+                const JDIMENSION column = mirror ? width - 1 - (first + r) : first + r;
+                // Three-byte pixels move four bytes at a time: the byte
+                // after each is the next pixel's, written after it, or the
+                // padding of both rows.
+                std::memcpy(rows[r] + qsizetype(x) * depth, from + qsizetype(column) * depth, depth == 3 ? 4 : depth);
+            }
+        }
+    };
+    constexpr JDIMENSION tile = 64;
+    for (JDIMENSION x0 = 0; x0 < height; x0 += tile) {
+        const JDIMENSION x1 = std::min(height, x0 + tile);
+        for (JDIMENSION r0 = 0; r0 < count; r0 += tile) {
+            const JDIMENSION r1 = std::min(count, r0 + tile);
+            if (depth != 1 || Q_BYTE_ORDER != Q_LITTLE_ENDIAN) {
+                pixels(r0, r1, x0, x1);
+                continue;
+            }
+            // Grey pixels go eight by eight, each square turned in eight
+            // words.
+            const JDIMENSION xe = x0 + (x1 - x0) / 8 * 8, re = r0 + (r1 - r0) / 8 * 8;
+            for (JDIMENSION rb = r0; rb < re; rb += 8) {
+                const JDIMENSION column = mirror ? width - 1 - (first + rb) - 7 : first + rb;
+                for (JDIMENSION xb = x0; xb < xe; xb += 8) {
+                    quint64 v[8];
+                    for (int j = 0; j < 8; ++j) {
+                        std::memcpy(&v[j], line(xb + j) + column, 8);
+                        if (mirror)
+                            v[j] = qbswap(v[j]);
+                    }
+                    // Word j holds pixel j of the eight output rows; swap
+                    // the off-diagonal halves of ever larger squares.
+                    for (int j = 0; j < 8; j += 2) {
+                        const quint64 t = ((v[j] >> 8) ^ v[j + 1]) & 0x00ff00ff00ff00ffull;
+                        v[j + 1] ^= t;
+                        v[j] ^= t << 8;
+                    }
+                    for (int j : {0, 1, 4, 5}) {
+                        const quint64 t = ((v[j] >> 16) ^ v[j + 2]) & 0x0000ffff0000ffffull;
+                        v[j + 2] ^= t;
+                        v[j] ^= t << 16;
+                    }
+                    for (int j = 0; j < 4; ++j) {
+                        const quint64 t = ((v[j] >> 32) ^ v[j + 4]) & 0x00000000ffffffffull;
+                        v[j + 4] ^= t;
+                        v[j] ^= t << 32;
+                    }
+                    for (int i = 0; i < 8; ++i)
+                        std::memcpy(rows[rb + i] + xb, &v[i], 8);
+                }
+            }
+            pixels(r0, re, xe, x1);
+            pixels(re, r1, x0, x1);
+        }
+    }
+}
+
 // Rows `first` to `first + count` of the held picture (`width` x `height`,
-// `depth` bytes a pixel) turned as the toolkit's automatic turning does:
-// mirrored and flipped first, then turned a quarter clockwise.
-void turnedRows(const JSAMPLE* picture, JDIMENSION width, JDIMENSION height, int depth,
+// `depth` bytes a pixel, `stride` bytes a row) turned as the toolkit's
+// automatic turning does: mirrored and flipped first, then turned a quarter
+// clockwise.
+void turnedRows(const JSAMPLE* picture, qsizetype stride, JDIMENSION width, JDIMENSION height, int depth,
                 QImageIOHandler::Transformations turn, JDIMENSION first, JDIMENSION count, JSAMPROW* rows)
 {
     const bool mirror = turn & QImageIOHandler::TransformationMirror;
     const bool flip = turn & QImageIOHandler::TransformationFlip;
-    const qsizetype stride = qsizetype(width) * depth;
     if (!(turn & QImageIOHandler::TransformationRotate90)) {
         for (JDIMENSION r = 0; r < count; ++r) {
             const JDIMENSION y = first + r;
-            std::memcpy(rows[r], picture + (flip ? height - 1 - y : y) * stride, size_t(stride));
+            std::memcpy(rows[r], picture + (flip ? height - 1 - y : y) * stride, size_t(width) * depth);
             if (mirror)
                 mirrorRow(rows[r], width, depth);
         }
-        return;
-    }
-    // Output row y is a column of the picture, its pixels from the bottom
-    // up (from the top down when flipped); the strip's columns lie side by
-    // side in each picture row.
-    for (JDIMENSION x = 0; x < height; ++x) {
-        const JSAMPLE* line = picture + (flip ? x : height - 1 - x) * stride;
-        for (JDIMENSION r = 0; r < count; ++r) {
-            const JDIMENSION column = mirror ? width - 1 - (first + r) : first + r;
-            std::memcpy(rows[r] + qsizetype(x) * depth, line + qsizetype(column) * depth, size_t(depth));
-        }
+    } else if (depth == 1) {
+        turnedColumns<1>(picture, stride, width, height, mirror, flip, first, count, rows);
+    } else {
+        turnedColumns<3>(picture, stride, width, height, mirror, flip, first, count, rows);
     }
 }
 
@@ -521,10 +778,8 @@ RvJpegCodec::Transcoding stream(Decoder& decoder, Encoder& encoder, int quality,
     j_compress_ptr out = &encoder.info;
     if (setjmp(decoder.error.jump))
         return decoder.error.encoderFailed ? RvJpegCodec::EncodingFailed : RvJpegCodec::NotAPicture;
-    if (jpeg_read_header(in, TRUE) != JPEG_HEADER_OK)
+    if (!readHeader(decoder, &job->metadata))
         return RvJpegCodec::NotAPicture;
-    boundWork(in);
-    job->metadata.take(in);
     jpeg_calc_output_dimensions(in);
     if (!decoder.supported())
         return RvJpegCodec::NotAPicture;
@@ -566,17 +821,25 @@ RvJpegCodec::Transcoding stream(Decoder& decoder, Encoder& encoder, int quality,
 
     if (!grey && in->out_color_space != JCS_CMYK)
         in->out_color_space = JCS_RGB;
-    const qsizetype rowBytes = qsizetype(out->image_width) * depth;
-    job->rows.resize(rowBytes * 16);
+    // Rows a cache line apart from any power of two, so that the columns a
+    // turn walks do not all fall on the same cache sets. A held picture
+    // goes to the encoder in taller strips: each strip walks the whole
+    // picture.
+    const qsizetype rowBytes = qsizetype(out->image_width) * depth + 64;
+    const qsizetype stride = qsizetype(width) * depth + 64;
+    const JDIMENSION stripRows =
+        held ? JDIMENSION(qBound<qsizetype>(1, (qsizetype(4) << 20) / rowBytes / 16, maximumStrip / 16) * 16) : 16;
+    job->rows.resize(rowBytes * stripRows);
+    job->rowPointers.resize(stripRows);
     if (in->out_color_space == JCS_CMYK)
         job->cmyk.resize(qsizetype(width) * 4 * 2);
     JSAMPLE* const strip = reinterpret_cast<JSAMPLE*>(job->rows.data());
-    JSAMPROW rows[16];
-    for (int i = 0; i < 16; ++i)
+    JSAMPROW* const rows = job->rowPointers.data();
+    for (JDIMENSION i = 0; i < stripRows; ++i)
         rows[i] = strip + i * rowBytes;
     jpeg_start_decompress(in);
     if (held) {
-        job->picture.reset(static_cast<JSAMPLE*>(std::malloc(size_t(width) * height * depth)));
+        job->picture.reset(static_cast<JSAMPLE*>(heldPicture(size_t(stride) * height)));
         JSAMPLE* const picture = job->picture.get();
         if (!picture)
             return RvJpegCodec::NotAPicture;
@@ -584,7 +847,7 @@ RvJpegCodec::Transcoding stream(Decoder& decoder, Encoder& encoder, int quality,
             JSAMPROW lines[16];
             const JDIMENSION wanted = std::min<JDIMENSION>(16, height - in->output_scanline);
             for (JDIMENSION i = 0; i < wanted; ++i)
-                lines[i] = picture + (in->output_scanline + i) * qsizetype(width) * depth;
+                lines[i] = picture + (in->output_scanline + i) * stride;
             readRows(in, job, lines, wanted);
         }
         // The decoder's coefficients go before the encoder starts.
@@ -594,17 +857,15 @@ RvJpegCodec::Transcoding stream(Decoder& decoder, Encoder& encoder, int quality,
     for (const QByteArray& comment : std::as_const(job->comments))
         jpeg_write_marker(out, JPEG_COM, reinterpret_cast<const JOCTET*>(comment.constData()),
                           unsigned(comment.size()));
-    // The toolkit's quarter turn keeps no colour space, so its writer
-    // stored no profile for such a photo; neither does this one.
-    if (!grey && !transposed) {
+    if (!grey) {
         for (const QByteArray& block : std::as_const(job->icc))
             jpeg_write_marker(out, JPEG_APP0 + 2, reinterpret_cast<const JOCTET*>(block.constData()),
                               unsigned(block.size()));
     }
     while (out->next_scanline < out->image_height) {
-        JDIMENSION count = std::min<JDIMENSION>(16, out->image_height - out->next_scanline);
+        JDIMENSION count = std::min<JDIMENSION>(stripRows, out->image_height - out->next_scanline);
         if (held) {
-            turnedRows(job->picture.get(), width, height, depth, turn, out->next_scanline, count, rows);
+            turnedRows(job->picture.get(), stride, width, height, depth, turn, out->next_scanline, count, rows);
         } else {
             count = readRows(in, job, rows, count);
             if (turn & QImageIOHandler::TransformationMirror) {
@@ -714,12 +975,17 @@ void RvJpegCodec::turn(QImage& image, QImageIOHandler::Transformations transform
 {
     if (transformation == QImageIOHandler::TransformationNone)
         return;
+    // The toolkit's quarter turn drops the colour space: a portrait photo
+    // keeps its profile as a landscape one does.
+    const QColorSpace colorSpace = image.colorSpace();
     if (transformation == QImageIOHandler::TransformationRotate270) {
         image = image.transformed(QTransform().rotate(270));
-        return;
+    } else {
+        image = std::move(image).mirrored(transformation & QImageIOHandler::TransformationMirror,
+                                          transformation & QImageIOHandler::TransformationFlip);
+        if (transformation & QImageIOHandler::TransformationRotate90)
+            image = image.transformed(QTransform().rotate(90));
     }
-    image = std::move(image).mirrored(transformation & QImageIOHandler::TransformationMirror,
-                                      transformation & QImageIOHandler::TransformationFlip);
-    if (transformation & QImageIOHandler::TransformationRotate90)
-        image = image.transformed(QTransform().rotate(90));
+    if (image.colorSpace() != colorSpace)
+        image.setColorSpace(colorSpace);
 }

@@ -24,6 +24,9 @@ public:
         qint64 workBytes;
         // The decoded picture.
         qint64 imageBytes;
+        // Bytes of the file the byte rules may count, from its start to the
+        // end of the picture's data; 0: all the device holds.
+        qint64 dataBytes = 0;
     };
 
     // Reads the JPEG at the device's position, upright. A valid size asks for

@@ -13,9 +13,12 @@
 #include <QBuffer>
 #include <QColorSpace>
 #include <QImageReader>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <QtTest>
+
+#include <cstring>
 
 using namespace RvForgedJpeg;
 
@@ -45,6 +48,24 @@ QImage detailed(int width, int height, bool grey = false)
     return grey ? image.convertToFormat(QImage::Format_Grayscale8) : image;
 }
 
+// `count` empty segments, their markers taken in turn from `markers`.
+QByteArray emptySegments(int count, const std::vector<int>& markers)
+{
+    QByteArray bytes;
+    for (int n = 0; n < count; ++n)
+        bytes += segment(markers[size_t(n) % markers.size()]);
+    return bytes;
+}
+
+// Comments of 60 KB each, `count` of them: bytes that hold no picture.
+QByteArray padding(int count)
+{
+    QByteArray bytes;
+    for (int n = 0; n < count; ++n)
+        bytes += segment(0xfe, QByteArray(60000, 'x'));
+    return bytes;
+}
+
 struct Forged
 {
     const char* name;
@@ -63,18 +84,42 @@ const Forged forged[] = {
     {"arithmetic-16000-turned.jpg", [] {
          return RvPhotoFixtures::withOrientation(declaring(encode(flat(16, 16, false), true), 16000, 16000), 6);
      }},
+    // Real arithmetic-coded data that ends early: the rest of the scan is
+    // read as zeros, which decode slowly after real data.
+    {"arithmetic-after-data-8000-grey.jpg", [] { return declaring(encode(detailed(128, 128, true), true), 8000, 8000); }},
+    {"arithmetic-after-data-4000-colour.jpg", [] {
+         return declaring(encode(detailed(96, 96), true, bandedScans(3, 2)), 4000, 4000);
+     }},
+    // Empty segments by the ten thousand, before the first scan and between
+    // scans: saving each would walk all those saved before it.
+    {"segments-100000-comments.jpg", [] { return inserted(encode(flat(64, 64, true), false), emptySegments(100000, {0xfe})); }},
+    {"segments-40000-applications.jpg", [] {
+         return inserted(encode(flat(64, 64, false), false), emptySegments(40000, {0xe1, 0xe2, 0xfe, 0xe5, 0xe0, 0xee}));
+     }},
+    {"segments-40000-between-scans.jpg", [] {
+         return inserted(encode(flat(64, 64, true), false, bandedScans(1, 2)), emptySegments(40000, {0xfe, 0xe1}), 3);
+     }},
+    // Arithmetic refinement scans over all 63 coefficients, each decoding a
+    // decision for every coefficient of every block from almost nothing, the
+    // larger ones with comments that pay for nothing.
+    {"refinement-5792-grey.jpg", [] {
+         return declaring(encode(flat(64, 64, true), true, refinementScans(1, 9)), 5792, 5792);
+     }},
+    {"refinement-11000-padded.jpg", [] {
+         return inserted(declaring(encode(flat(64, 64, true), true, refinementScans(1, 9)), 11000, 11000), padding(1));
+     }},
+    {"refinement-22000-grey.jpg", [] {
+         return declaring(encode(flat(64, 64, true), true, refinementScans(1, 9)), 22000, 22000);
+     }},
+    {"refinement-22000-padded.jpg", [] {
+         return inserted(declaring(encode(flat(64, 64, true), true, refinementScans(1, 9)), 22000, 22000), padding(9));
+     }},
 };
 
 // A JPEG with the metadata the toolkit keeps: densities that differ, a
 // comment, an ICC profile for colour, and an EXIF orientation.
 QByteArray withMetadata(QByteArray jpeg, bool colour, int orientation)
 {
-    auto segment = [](int marker, const QByteArray& data) {
-        QByteArray bytes("\xff");
-        bytes.append(char(marker));
-        bytes.append(char((data.size() + 2) >> 8)).append(char((data.size() + 2) & 0xff));
-        return bytes + data;
-    };
     // In place of the encoder's JFIF segment (none for CMYK): dots per inch.
     if (jpeg.mid(6, 5) == QByteArray("JFIF", 5))
         jpeg.remove(2, 2 + qFromBigEndian<quint16>(jpeg.constData() + 4));
@@ -105,6 +150,40 @@ QString costText(const RvChildCost& cost)
     return QString("%1 s, %2 MB").arg(cost.seconds).arg(cost.peakBytes >> 20);
 }
 
+// Child tasks of this test: the codec alone, told where the picture's data
+// ends, as the header check finds it.
+//   codec-thumbnail PATH DATABYTES, codec-reencode PATH DATABYTES
+bool codecTask(int argc, char** argv, int* exitCode)
+{
+    if (argc < 5 || std::strcmp(argv[1], "--child") != 0 || std::strncmp(argv[2], "codec-", 6) != 0)
+        return false;
+    *exitCode = 3;
+    QFile file(QFile::decodeName(argv[3]));
+    if (!file.open(QIODevice::ReadOnly))
+        return true;
+    const qint64 dataBytes = QByteArray(argv[4]).toLongLong();
+    const qint64 whole = qint64(1) << 30, reduced = qint64(256) << 20;
+    if (std::strcmp(argv[2], "codec-thumbnail") == 0) {
+        if (!RvJpegCodec::read(&file, QSize(280, 210), {whole, reduced, dataBytes}).isNull())
+            *exitCode = 0;
+    } else {
+        QByteArray bytes;
+        if (RvJpegCodec::transcode(&file, 60, {whole, whole, dataBytes}, &bytes) == RvJpegCodec::Transcoded)
+            *exitCode = 0;
+    }
+    return true;
+}
+
+// The cost of a child task asserted where it means something: under a
+// second and 300 MB.
+void verifyCheap(const RvChildCost& cost)
+{
+    if (rvSanitized())
+        return; // the sanitizer's own memory and time would be measured
+    QVERIFY2(cost.seconds < 1.0, qPrintable(costText(cost)));
+    QVERIFY2(cost.peakBytes < qint64(300) << 20, qPrintable(costText(cost)));
+}
+
 } // namespace
 
 class TestHostileJpeg : public QObject
@@ -117,6 +196,12 @@ private slots:
     void forgedJpegIsNoPicture();
     void forgedJpegCostsLittle_data();
     void forgedJpegCostsLittle();
+    void paddedJpegCostsLittle_data();
+    void paddedJpegCostsLittle();
+    void manySegmentsStillRead_data();
+    void manySegmentsStillRead();
+    void blankEndedArithmeticPhotoReads_data();
+    void blankEndedArithmeticPhotoReads();
     void progressivePhotoStillReads_data();
     void progressivePhotoStillReads();
     void turnedPhotoReencodesAsBefore_data();
@@ -188,10 +273,99 @@ void TestHostileJpeg::forgedJpegCostsLittle()
     const RvChildCost cost = rvRunChild(arguments);
     QCOMPARE(cost.exitCode, 3);
     qInfo("%s %s: %s", qPrintable(name), qPrintable(task), qPrintable(costText(cost)));
-    if (rvSanitized())
-        return; // the sanitizer's own memory and time would be measured
-    QVERIFY2(cost.seconds < 1.0, qPrintable(costText(cost)));
-    QVERIFY2(cost.peakBytes < qint64(300) << 20, qPrintable(costText(cost)));
+    verifyCheap(cost);
+}
+
+void TestHostileJpeg::paddedJpegCostsLittle_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("padding");
+    QTest::addColumn<QString>("task");
+    const std::pair<const char*, int> files[] = {
+        {"arithmetic-65500-grey.jpg", 262 << 10},
+        {"refinement-22000-grey.jpg", 4 << 20},
+        {"refinement-5792-grey.jpg", 4 << 20},
+        {"refinement-11000-padded.jpg", 4 << 20},
+        {"scans-499-8000-grey.jpg", 4 << 20},
+    };
+    for (const auto& [name, padding] : files) {
+        for (const char* task : {"codec-thumbnail", "codec-reencode"})
+            QTest::addRow("%s %s", name, task) << QString::fromLatin1(name) << padding << task;
+    }
+}
+
+void TestHostileJpeg::paddedJpegCostsLittle()
+{
+    QFETCH(QString, name);
+    QFETCH(int, padding);
+    QFETCH(QString, task);
+    // Bytes after the end of the picture pay for nothing: what the file
+    // holds up to there is what it may cost.
+    const QByteArray jpeg = fileBytes(path(name));
+    const QString padded = path("padded-" + name);
+    QVERIFY(write(padded, jpeg + QByteArray(padding, '\0')));
+    const RvChildCost cost = rvRunChild({task, padded, QString::number(jpeg.size())});
+    QCOMPARE(cost.exitCode, 3);
+    qInfo("%s, %d KB after its end, %s: %s", qPrintable(name), padding >> 10, qPrintable(task),
+          qPrintable(costText(cost)));
+    verifyCheap(cost);
+}
+
+void TestHostileJpeg::manySegmentsStillRead_data()
+{
+    QTest::addColumn<int>("scan");
+    QTest::newRow("before the first scan") << 0;
+    QTest::newRow("between scans") << 3;
+}
+
+void TestHostileJpeg::manySegmentsStillRead()
+{
+    QFETCH(int, scan);
+    // Thousands of segments, far more than any camera writes, and the title
+    // the toolkit keeps among them.
+    const QByteArray photo = withMetadata(encode(detailed(203, 131), false, bandedScans(3, 2)), true, 6);
+    const QByteArray jpeg = inserted(photo, emptySegments(3000, {0xe3, 0xfe, 0xe1, 0xed}) + segment(0xfe, "Place: Pier"), scan);
+    QBuffer source;
+    source.setData(jpeg);
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    const qint64 all = qint64(1) << 30;
+    const QImage image = RvJpegCodec::read(&source, QSize(), {all, all});
+    QCOMPARE(image.size(), QSize(131, 203));
+    // Segments after the first scan are read past, as ever.
+    QCOMPARE(image.text("Title"), QStringLiteral("Harbour at dusk"));
+    QCOMPARE(image.text("Place"), QString(scan == 0 ? "Pier" : ""));
+    QVERIFY(source.seek(0));
+    QByteArray copy;
+    QCOMPARE(int(RvJpegCodec::transcode(&source, 60, {all, all}, &copy)), int(RvJpegCodec::Transcoded));
+    QCOMPARE(QImage::fromData(copy).size(), QSize(131, 203));
+    QVERIFY(copy.contains("Title: Harbour at dusk"));
+    QCOMPARE(copy.contains("Place: Pier"), scan == 0);
+}
+
+void TestHostileJpeg::blankEndedArithmeticPhotoReads_data()
+{
+    QTest::addColumn<bool>("progressive");
+    QTest::newRow("one scan") << false;
+    QTest::newRow("libjpeg's scans") << true;
+}
+
+void TestHostileJpeg::blankEndedArithmeticPhotoReads()
+{
+    QFETCH(bool, progressive);
+    // Detail on top, white below: the encoder drops the zero bytes that end
+    // the data, and the decoder reads three quarters of every scan past it.
+    QImage picture = detailed(3000, 2000);
+    QPainter(&picture).fillRect(0, 500, 3000, 1500, Qt::white);
+    const QString photo = path(QString("blank-ended-%1.jpg").arg(progressive));
+    QVERIFY(write(photo, encode(picture, true, progressive ? libjpegScript(3) : Script())));
+    const QImage thumbnail = RvPictureFormats::read(photo, QSize(280, 210));
+    QCOMPARE(thumbnail.size(), QSize(280, 210));
+    QCOMPARE(thumbnail.pixel(140, 200), qRgb(255, 255, 255));
+    QFile source(photo);
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    const RvPictureFormats::Reencoding copy = RvPictureFormats::reencode(&source, path("blank-ended-copy.jpg"), 70);
+    QCOMPARE(int(copy.status), int(RvPictureFormats::Reencoding::Encoded));
+    QCOMPARE(QImage::fromData(copy.bytes).size(), QSize(3000, 2000));
 }
 
 void TestHostileJpeg::progressivePhotoStillReads_data()
@@ -200,6 +374,7 @@ void TestHostileJpeg::progressivePhotoStillReads_data()
     QTest::addColumn<int>("bands");
     QTest::addColumn<int>("scans");
     QTest::newRow("libjpeg's 10 scans") << false << 0 << 10;
+    QTest::newRow("libjpeg's 10 scans, arithmetic") << true << -1 << 10;
     QTest::newRow("20 scans") << false << 3 << 20;
     QTest::newRow("arithmetic, 20 scans") << true << 3 << 20;
 }
@@ -213,9 +388,10 @@ void TestHostileJpeg::progressivePhotoStillReads()
     // re-encoding as for any photo.
     QString photo = RvPhotoFixtures::photo(6000, 4000, true);
     QVERIFY(!photo.isEmpty());
-    if (bands > 0) {
+    if (bands != 0) {
         const QString rescannedPath = path(QString("rescanned-%1-%2.jpg").arg(arithmetic).arg(bands));
-        QVERIFY(write(rescannedPath, rescanned(fileBytes(photo), arithmetic, bandedScans(3, bands))));
+        const Script script = bands > 0 ? bandedScans(3, bands) : libjpegScript(3);
+        QVERIFY(write(rescannedPath, rescanned(fileBytes(photo), arithmetic, script)));
         photo = rescannedPath;
     }
     QCOMPARE(RvForgedJpeg::scans(fileBytes(photo)), scans);
@@ -226,15 +402,27 @@ void TestHostileJpeg::progressivePhotoStillReads()
     QCOMPARE(reencoding.exitCode, 0);
     qInfo("thumbnail %s, re-encoding %s", qPrintable(costText(thumbnail)), qPrintable(costText(reencoding)));
     QCOMPARE(QImageReader(target).size(), QSize(6000, 4000));
+    // Bytes after its end change nothing, counted or not.
+    const QByteArray jpeg = fileBytes(photo);
+    const QString padded = path("padded-photo.jpg");
+    QVERIFY(write(padded, jpeg + QByteArray(1 << 20, '\xff')));
+    for (qint64 dataBytes : {qint64(0), jpeg.size()})
+        QCOMPARE(rvRunChild({"codec-thumbnail", padded, QString::number(dataBytes)}).exitCode, 0);
 }
 
 void TestHostileJpeg::turnedPhotoReencodesAsBefore_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<int>("orientation");
-    for (const char* kind : {"colour", "grey", "cmyk", "progressive", "arithmetic"}) {
-        for (int orientation = 1; orientation <= 8; ++orientation)
-            QTest::addRow("%s, orientation %d", kind, orientation) << QString::fromLatin1(kind) << orientation;
+    QTest::addColumn<QSize>("size");
+    // The larger one is turned in several strips of tiles, none of them
+    // whole.
+    for (const QSize& size : {QSize(203, 131), QSize(700, 300)}) {
+        for (const char* kind : {"colour", "grey", "cmyk", "progressive", "arithmetic"}) {
+            for (int orientation = 1; orientation <= 8; ++orientation)
+                QTest::addRow("%dx%d %s, orientation %d", size.width(), size.height(), kind, orientation)
+                    << QString::fromLatin1(kind) << orientation << size;
+        }
     }
 }
 
@@ -242,11 +430,12 @@ void TestHostileJpeg::turnedPhotoReencodesAsBefore()
 {
     QFETCH(QString, kind);
     QFETCH(int, orientation);
+    QFETCH(QSize, size);
     // A turned photo is held once and given to the encoder strip by strip;
     // the file must be the one that decoding it whole, turning a copy and
     // writing that with the toolkit gave, byte for byte.
     const bool grey = kind == QLatin1String("grey");
-    const QImage picture = detailed(203, 131, grey);
+    const QImage picture = detailed(size.width(), size.height(), grey);
     const Script script = kind == QLatin1String("progressive") ? bandedScans(3, 2) : Script();
     const QByteArray jpeg = withMetadata(
         encode(picture, kind == QLatin1String("arithmetic"), script, kind == QLatin1String("cmyk")), !grey, orientation);
@@ -257,7 +446,7 @@ void TestHostileJpeg::turnedPhotoReencodesAsBefore()
     const qint64 all = qint64(1) << 30;
     const QImage whole = RvJpegCodec::read(&source, QSize(), {all, all});
     const bool transposed = orientation >= 5;
-    QCOMPARE(whole.size(), transposed ? QSize(131, 203) : QSize(203, 131));
+    QCOMPARE(whole.size(), transposed ? size.transposed() : size);
     QCOMPARE(whole.text("Title"), QStringLiteral("Harbour at dusk"));
     const QByteArray before = RvPictureFormats::encode(whole, "out.jpg", 60);
     QVERIFY(!before.isEmpty());
@@ -298,6 +487,15 @@ void TestHostileJpeg::hugeTurnedPictureIsBounded()
     }
 }
 
-RV_TEST_MAIN_WITH_CHILD_TASKS(TestHostileJpeg)
+int main(int argc, char** argv)
+{
+    int exitCode = 0;
+    if (codecTask(argc, argv, &exitCode) || rvChildTask(argc, argv, &exitCode))
+        return exitCode;
+    QApplication application(argc, argv);
+    TestHostileJpeg test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 
 #include "tst_hostilejpeg.moc"

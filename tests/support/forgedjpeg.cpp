@@ -194,6 +194,51 @@ RvForgedJpeg::Script RvForgedJpeg::bandedScans(int components, int bands)
     return script;
 }
 
+RvForgedJpeg::Script RvForgedJpeg::refinementScans(int components, int refinements)
+{
+    Script script{dcScan(components, 0, 0)};
+    for (int c = 0; c < components; ++c)
+        script.push_back(scan(c, 1, 63, 0, refinements));
+    for (int al = refinements - 1; al >= 0; --al) {
+        for (int c = 0; c < components; ++c)
+            script.push_back(scan(c, 1, 63, al + 1, al));
+    }
+    return script;
+}
+
+RvForgedJpeg::Script RvForgedJpeg::libjpegScript(int components)
+{
+    jpeg_compress_struct info;
+    Failure failure;
+    info.err = failures(&failure);
+    jpeg_create_compress(&info);
+    info.input_components = components;
+    info.in_color_space = components == 1 ? JCS_GRAYSCALE : components == 3 ? JCS_RGB : JCS_CMYK;
+    jpeg_set_defaults(&info);
+    jpeg_simple_progression(&info);
+    const Script script(info.scan_info, info.scan_info + info.num_scans);
+    jpeg_destroy_compress(&info);
+    return script;
+}
+
+QByteArray RvForgedJpeg::segment(int marker, const QByteArray& data)
+{
+    QByteArray bytes("\xff");
+    bytes.append(char(marker));
+    bytes.append(char((data.size() + 2) >> 8)).append(char((data.size() + 2) & 0xff));
+    return bytes + data;
+}
+
+QByteArray RvForgedJpeg::inserted(QByteArray jpeg, const QByteArray& segments, int scan)
+{
+    qsizetype pos = 2;
+    for (int n = 0; n < scan && pos >= 0; ++n)
+        pos = jpeg.indexOf("\xff\xda", n == 0 ? 2 : pos + 2);
+    if (pos < 0)
+        return QByteArray();
+    return jpeg.insert(pos, segments);
+}
+
 QByteArray RvForgedJpeg::declaring(QByteArray jpeg, int width, int height)
 {
     for (qsizetype pos = 2; pos + 9 < jpeg.size();) {

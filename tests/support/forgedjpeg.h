@@ -39,6 +39,21 @@ Script manyScans(int components, int count);
 // each; 2 + 2 x components x bands scans.
 Script bandedScans(int components, int bands);
 
+// The DC coefficients in one scan, the AC ones of each component in one
+// scan of their top bits, then `refinements` scans of one bit each: the
+// widest refinement scans a script may hold.
+Script refinementScans(int components, int refinements);
+
+// libjpeg's own progressive script for a picture of `components`.
+Script libjpegScript(int components);
+
+// A marker segment holding `data`.
+QByteArray segment(int marker, const QByteArray& data = QByteArray());
+
+// The file with `segments` inserted before its scan `scan` (counted from 1),
+// or after its start marker for 0.
+QByteArray inserted(QByteArray jpeg, const QByteArray& segments, int scan = 0);
+
 // The file with its frame made to declare `width` x `height`; the coded
 // data then ends early, which arithmetic coding reads as zeros.
 QByteArray declaring(QByteArray jpeg, int width, int height);
