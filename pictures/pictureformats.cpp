@@ -104,6 +104,16 @@ private:
     qint64 length = 0;
 };
 
+// The first bytes that show a file's format: 64 for every binary format; an
+// XBM may start with comments of any length, which its reader skips.
+QByteArray headOf(QIODevice* device)
+{
+    QByteArray head = device->peek(64);
+    if (head.size() == 64 && !head.contains('\0') && RvPictureFormats::formatOfHead(head).isEmpty())
+        head = device->peek(4096);
+    return head;
+}
+
 QByteArray normalised(QByteArray format)
 {
     format = format.toLower();
@@ -141,7 +151,7 @@ QByteArray RvPictureFormats::formatOf(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return QByteArray();
-    return formatOfHead(file.peek(64));
+    return formatOfHead(headOf(&file));
 }
 
 QByteArray RvPictureFormats::formatOfHead(const QByteArray& head)
@@ -197,7 +207,7 @@ RvPictureFormats::Checked RvPictureFormats::check(QIODevice* device)
     // header is checked next: decoders trust it and allocate for what it
     // declares, whatever the file really holds.
     Checked checked;
-    checked.format = formatOfHead(device->peek(64));
+    checked.format = formatOfHead(headOf(device));
     if (!checked.format.isEmpty())
         checked.header = RvPictureHeader::inspect(device, checked.format);
     return checked;
@@ -222,7 +232,7 @@ QImage RvPictureFormats::readAs(QIODevice* device, const Checked& checked, const
     // any read, as the header check has already refused files too short
     // for the pictures they declare.
     if (format == "jpeg")
-        return RvJpegCodec::read(device, size, {wholeReadBudget, budget});
+        return RvJpegCodec::read(device, size, {wholeReadBudget, budget, checked.header.dataBytes});
 
     // The program shows no text: the PNG library would inflate every text
     // chunk, up to megabytes each, so the decoder is given the file without them.
@@ -278,7 +288,8 @@ RvPictureFormats::Reencoding RvPictureFormats::reencode(QIODevice* source, const
     if (checked.format == "jpeg" && normalised(QFileInfo(targetPath).suffix().toLatin1()) == "jpeg") {
         // JPEG to JPEG streams its rows: the picture is never held whole.
         QByteArray bytes;
-        switch (RvJpegCodec::transcode(source, quality, {wholeReadBudget, wholeReadBudget}, &bytes)) {
+        const RvJpegCodec::Limits limits{wholeReadBudget, wholeReadBudget, checked.header.dataBytes};
+        switch (RvJpegCodec::transcode(source, quality, limits, &bytes)) {
         case RvJpegCodec::Transcoded:
             return {Reencoding::Encoded, bytes};
         case RvJpegCodec::NotAPicture:

@@ -53,14 +53,14 @@ QByteArray shortSegmentJpeg(int marker, int length)
     return jpeg.left(2) + char(0xff) + char(marker) + char(0) + char(length) + jpeg.mid(2);
 }
 
-QByteArray commentedXbm()
+QByteArray commentedXbm(const QByteArray& comment)
 {
     QImage page(37, 23, QImage::Format_Mono);
     page.fill(0);
     for (int y = 0; y < 23; ++y)
         for (int x = 0; x < 37; ++x)
             page.setPixel(x, y, (x * y + x) % 3 == 0);
-    return "/* Drawn by hand, then saved\n   as an X bitmap */\n" + encoded(page, "xbm");
+    return comment + encoded(page, "xbm");
 }
 
 QByteArray grey(int width, int height)
@@ -88,7 +88,12 @@ const Real reals[] = {
                                  {33432, 2, {}, "Copyright nobody at all", 1 << 24}};
          return rgb(detailed(30, 30), 16, {}, past);
      }},
-    {"comment.xbm", commentedXbm},
+    {"comment.xbm", [] { return commentedXbm("/* Drawn by hand, then saved\n   as an X bitmap */\n"); }},
+    // Longer than the first bytes that show any other format.
+    {"long-comment.xbm", [] {
+         return commentedXbm("/*\n * Cursor for the drawing tool, 37 by 23.\n * Copyright holders and licence: none,"
+                             " drawn for this test.\n * Every line of this comment comes before the defines.\n */\n");
+     }},
     {"jpeg-strips-by-hand.tif", [] {
          QList<QByteArray> strips;
          const QImage picture = detailed(64, 48);
