@@ -9,12 +9,13 @@
 #include <QImageIOHandler>
 #include <QImageReader>
 #include <QImageWriter>
-
 #include <QTransform>
 #include <QtEndian>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <type_traits>
 #include <optional>
 #include <vector>
 
@@ -192,11 +193,8 @@ struct Coverage
     std::vector<float> weights;
 };
 
-// Adds one premultiplied pixel, weighted, to the four channel sums.
-template<typename Pixel>
-void addChannels(const Pixel* line, int x, float weight, float* sum);
-
-template<>
+// Adds one pixel, weighted, to its channel sums: premultiplied colours, or a
+// grey level alone.
 inline void addChannels(const QRgb* line, int x, float weight, float* sum)
 {
     const QRgb pixel = line[x];
@@ -206,7 +204,6 @@ inline void addChannels(const QRgb* line, int x, float weight, float* sum)
     sum[3] += weight * qAlpha(pixel);
 }
 
-template<>
 inline void addChannels(const QRgba64* line, int x, float weight, float* sum)
 {
     const QRgba64 pixel = line[x];
@@ -216,16 +213,27 @@ inline void addChannels(const QRgba64* line, int x, float weight, float* sum)
     sum[3] += weight * pixel.alpha();
 }
 
+template<typename Grey>
+inline void addChannels(const Grey* line, int x, float weight, float* sum)
+{
+    sum[0] += weight * line[x];
+}
+
+template<typename Pixel>
+constexpr int channelsOf = std::is_same_v<Pixel, QRgb> || std::is_same_v<Pixel, QRgba64> ? 4 : 1;
+
 // Rows of pixels that scale a band at a time.
 constexpr int bandRows = 32;
 
-// Scales `source` to `size` by averaging, converting a band of rows at a
-// time: the toolkit's own scaling converts the whole picture to 32 or 64 bits
-// a pixel first, which for a big picture of few bits costs many times its
-// pixels. Safe on any thread.
+// Scales `source` to `size` by averaging, a band of rows at a time in
+// `work` (the source's own rows where it is invalid): the toolkit's own
+// scaling converts the whole picture to 32 or 64 bits a pixel first, which
+// for a big picture of few bits costs many times its pixels. Gives a picture
+// in `work`, or in the source's format. Safe on any thread.
 template<typename Pixel>
 QImage scaledInBands(const QImage& source, const QSize& size, QImage::Format work)
 {
+    constexpr int channels = channelsOf<Pixel>;
     const int width = source.width(), height = source.height();
     const Coverage across(width, size.width()), down(height, size.height());
     // The target rows each source row adds to, with its weight there.
@@ -234,23 +242,27 @@ QImage scaledInBands(const QImage& source, const QSize& size, QImage::Format wor
         for (int k = 0; k < down.count[t]; ++k)
             targetsOf[size_t(down.first[t] + k)].push_back({t, down.weights[size_t(down.start[t] + k)]});
     }
-    const size_t rowFloats = size_t(size.width()) * 4;
+    const size_t rowFloats = size_t(size.width()) * channels;
     std::vector<float> sums(rowFloats * size.height(), 0.0f);
     std::vector<float> reduced(rowFloats);
     const QList<QRgb> palette = source.colorTable();
     for (int y = 0; y < height; y += bandRows) {
         const int rows = std::min(bandRows, height - y);
-        QImage band(source.constScanLine(y), width, rows, source.bytesPerLine(), source.format());
-        band.setColorTable(palette);
-        const QImage converted = band.convertToFormat(work);
+        QImage converted;
+        if (work != QImage::Format_Invalid) {
+            QImage band(source.constScanLine(y), width, rows, source.bytesPerLine(), source.format());
+            band.setColorTable(palette);
+            converted = band.convertToFormat(work);
+        }
         for (int row = 0; row < rows; ++row) {
             const auto& targets = targetsOf[size_t(y + row)];
             if (targets.empty())
                 continue;
-            const Pixel* line = reinterpret_cast<const Pixel*>(converted.constScanLine(row));
+            const Pixel* line = reinterpret_cast<const Pixel*>(
+                converted.isNull() ? source.constScanLine(y + row) : converted.constScanLine(row));
             std::fill(reduced.begin(), reduced.end(), 0.0f);
             for (int t = 0; t < size.width(); ++t) {
-                float* sum = &reduced[size_t(t) * 4];
+                float* sum = &reduced[size_t(t) * channels];
                 const float* weight = &across.weights[size_t(across.start[t])];
                 for (int k = 0; k < across.count[t]; ++k)
                     addChannels(line, across.first[t] + k, weight[k], sum);
@@ -262,22 +274,24 @@ QImage scaledInBands(const QImage& source, const QSize& size, QImage::Format wor
             }
         }
     }
-    QImage scaled(size, work);
+    QImage scaled(size, work != QImage::Format_Invalid ? work : source.format());
     if (scaled.isNull())
         return QImage();
     for (int y = 0; y < size.height(); ++y) {
         Pixel* line = reinterpret_cast<Pixel*>(scaled.scanLine(y));
         const float* sum = &sums[size_t(y) * rowFloats];
-        for (int x = 0; x < size.width(); ++x, sum += 4) {
+        for (int x = 0; x < size.width(); ++x, sum += channels) {
             auto channel = [&](int i, float top) { return std::clamp(sum[i] + 0.5f, 0.0f, top); };
             if constexpr (std::is_same_v<Pixel, QRgb>) {
                 const int alpha = int(channel(3, 255));
                 auto premultiplied = [&](int i) { return std::min(int(channel(i, 255)), alpha); };
                 line[x] = qRgba(premultiplied(0), premultiplied(1), premultiplied(2), alpha);
-            } else {
+            } else if constexpr (std::is_same_v<Pixel, QRgba64>) {
                 const quint16 alpha = quint16(channel(3, 65535));
                 auto premultiplied = [&](int i) { return std::min(quint16(channel(i, 65535)), alpha); };
                 line[x] = qRgba64(premultiplied(0), premultiplied(1), premultiplied(2), alpha);
+            } else {
+                line[x] = Pixel(channel(0, float(std::numeric_limits<Pixel>::max())));
             }
         }
     }
@@ -297,12 +311,17 @@ QImage scaledInBands(const QImage& source, const QSize& size)
 {
     const bool alpha = source.hasAlphaChannel();
     const QImage::Format target = scalingFormat(source.format(), alpha);
-    if (isDeep(source.format())) {
-        QImage scaled = scaledInBands<QRgba64>(source, size, QImage::Format_RGBA64_Premultiplied);
-        return alpha ? scaled : scaled.convertToFormat(target);
-    }
-    QImage scaled = scaledInBands<QRgb>(source, size, QImage::Format_ARGB32_Premultiplied);
-    return alpha ? scaled : scaled.convertToFormat(target);
+    QImage scaled;
+    // Grey levels are averaged as they stand, without a conversion.
+    if (source.format() == QImage::Format_Grayscale8)
+        scaled = scaledInBands<quint8>(source, size, QImage::Format_Invalid);
+    else if (source.format() == QImage::Format_Grayscale16)
+        scaled = scaledInBands<quint16>(source, size, QImage::Format_Invalid);
+    else if (isDeep(source.format()))
+        scaled = scaledInBands<QRgba64>(source, size, QImage::Format_RGBA64_Premultiplied);
+    else
+        scaled = scaledInBands<QRgb>(source, size, QImage::Format_ARGB32_Premultiplied);
+    return scaled.format() == target ? scaled : scaled.convertToFormat(target);
 }
 
 // Transposes an 8x8 block of bits: byte i (from the top) is row i, its bit j
@@ -317,15 +336,16 @@ inline quint64 transposedBits(quint64 x)
     return x ^ t ^ (t << 28);
 }
 
-// A one-bit picture mirrored about its diagonal, eight rows by eight columns
-// at a time: the toolkit turns such pictures a pixel at a time.
-QImage transposedBilevel(const QImage& image)
+// A one-bit picture turned a quarter, eight rows by eight columns at a
+// time: the toolkit turns such pictures a pixel at a time. Clockwise, the
+// source's rows are taken from the bottom; the other way, the turned rows
+// are stored from the bottom.
+QImage quarterTurnedBilevel(const QImage& image, bool clockwise)
 {
     const int width = image.width(), height = image.height();
     QImage out(height, width, image.format());
     if (out.isNull())
         return out;
-    out.fill(0u);
     const bool lsb = image.format() == QImage::Format_MonoLSB;
     auto reversed = [lsb](quint64 byte) {
         if (!lsb)
@@ -335,22 +355,36 @@ QImage transposedBilevel(const QImage& image)
         return ((byte & 0xaa) >> 1) | ((byte & 0x55) << 1);
     };
     const int columns = (width + 7) / 8;
-    for (int y = 0; y < height; y += 8) {
-        const uchar* rows[8];
-        for (int r = 0; r < 8; ++r)
-            rows[r] = y + r < height ? image.constScanLine(y + r) : nullptr;
-        for (int column = 0; column < columns; ++column) {
-            quint64 block = 0;
-            for (int r = 0; r < 8; ++r)
-                block = (block << 8) | (rows[r] ? reversed(rows[r][column]) : 0);
-            if (block == 0)
-                continue;
-            block = transposedBits(block);
-            const int x = column * 8;
-            for (int i = 0; i < 8 && x + i < width; ++i)
-                out.scanLine(x + i)[y / 8] = uchar(reversed((block >> (56 - 8 * i)) & 0xff));
+    const uchar* const in = image.constBits();
+    uchar* const turned = out.bits();
+    const qsizetype inStride = image.bytesPerLine(), outStride = out.bytesPerLine();
+    // Tiles of 64 rows by 64 bytes keep the rows read and written in the cache.
+    const int tileRows = 64, tileColumns = 64;
+    for (int top = 0; top < height; top += tileRows) {
+        for (int left = 0; left < columns; left += tileColumns) {
+            for (int y = top; y < std::min(top + tileRows, height); y += 8) {
+                const uchar* rows[8];
+                for (int r = 0; r < 8; ++r)
+                    rows[r] = y + r >= height ? nullptr : in + inStride * (clockwise ? height - 1 - (y + r) : y + r);
+                const int outColumn = y / 8;
+                for (int column = left; column < std::min(left + tileColumns, columns); ++column) {
+                    quint64 block = 0;
+                    for (int r = 0; r < 8; ++r)
+                        block = (block << 8) | (rows[r] ? reversed(rows[r][column]) : 0);
+                    block = transposedBits(block);
+                    const int x = column * 8;
+                    for (int i = 0; i < 8 && x + i < width; ++i) {
+                        const int row = clockwise ? x + i : width - 1 - (x + i);
+                        turned[outStride * row + outColumn] = uchar(reversed((block >> (56 - 8 * i)) & 0xff));
+                    }
+                }
+            }
         }
     }
+    // Every byte of the turned rows is written above but their padding.
+    const qsizetype written = (height + 7) / 8;
+    for (int row = 0; row < width; ++row)
+        std::fill(turned + outStride * row + written, turned + outStride * (row + 1), uchar(0));
     out.setColorTable(image.colorTable());
     out.setDotsPerMeterX(image.dotsPerMeterX());
     out.setDotsPerMeterY(image.dotsPerMeterY());
@@ -358,13 +392,12 @@ QImage transposedBilevel(const QImage& image)
     return out;
 }
 
-// A quarter turn, clockwise or not, as the toolkit's turn gives it; one-bit
-// pictures are turned by blocks of bits.
+// A quarter turn, clockwise or not, as the toolkit's turn gives it.
 QImage quarterTurned(const QImage& image, bool clockwise)
 {
-    if (!isBilevel(image.format()))
-        return image.transformed(QTransform().rotate(clockwise ? 90 : 270));
-    return transposedBilevel(image).mirrored(clockwise, !clockwise);
+    if (isBilevel(image.format()))
+        return quarterTurnedBilevel(image, clockwise);
+    return image.transformed(QTransform().rotate(clockwise ? 90 : 270));
 }
 
 // The picture turned upright as the reader's auto-transform turns it.
