@@ -598,8 +598,12 @@ ReadPlan planRead(QImageReader& reader, const RvPictureFormats::Checked& checked
         // transposed size to come out as asked.
         plan.decoded = quarter ? size.transposed() : size;
         const qint64 result = qint64(plan.decoded.width()) * plan.decoded.height() * 8;
+        // The toolkit scales these formats as they are, and converts the others whole.
+        const bool scalable = plan.pixels == QImage::Format_RGB32 || plan.pixels == QImage::Format_ARGB32_Premultiplied
+                              || plan.pixels == QImage::Format_RGBX64
+                              || plan.pixels == QImage::Format_RGBA64_Premultiplied;
         const qint64 bytesPerPixel = plan.pixels != QImage::Format_Invalid && isDeep(plan.pixels) ? 8 : 4;
-        const qint64 converted = qint64(picture.width()) * picture.height() * bytesPerPixel;
+        const qint64 converted = scalable ? 0 : qint64(picture.width()) * picture.height() * bytesPerPixel;
         plan.holds = held + converted + 2 * result;
         if (plan.holds > budget) {
             plan.inBands = true;
