@@ -622,6 +622,16 @@ ReadPlan planRead(QImageReader& reader, const RvPictureFormats::Checked& checked
     return plan;
 }
 
+// Whether the PNG reader, asked for a scaled size, makes and writes the whole
+// scaled picture itself: a PNG of at most 8 bits a sample, not interlaced.
+// A whole picture made for it would only cost its memory and the time to
+// fill it, on every core at once in a thumbnail pass.
+bool pngScalesAsItDecodes(QIODevice* device)
+{
+    const QByteArray head = device->peek(29);
+    return head.size() == 29 && head.mid(12, 4) == "IHDR" && quint8(head[24]) <= 8 && head[28] == 0;
+}
+
 // The format a target file's suffix implies.
 QByteArray targetFormat(const QString& targetPath)
 {
@@ -796,7 +806,7 @@ QImage RvPictureFormats::readAs(QIODevice* device, const Checked& checked, const
     // one above its allocation limit, process-wide and counted at 32 bits a
     // pixel whatever the depth, but fills one it is given).
     QImage image;
-    if (plan.pixels != QImage::Format_Invalid) {
+    if (plan.pixels != QImage::Format_Invalid && !(toolkitScales && pngScalesAsItDecodes(device))) {
         image = QImage(plan.whole, plan.pixels);
         if (image.isNull())
             return QImage();
