@@ -63,14 +63,13 @@ RvPictureFormats::Reencoding RvReencodeQueue::takeOldest()
 
 qint64 RvReencodeQueue::cost(QIODevice* source)
 {
-    // From the checked header alone: no reader is asked about a file before
-    // the check, and a file that fails it is copied as it is.
-    const RvPictureFormats::Checked checked = RvPictureFormats::check(source);
-    const qint64 pixels = checked.isPicture() ? checked.header.pixels() : 0;
+    // From the checked header and what the reader says before decoding: a
+    // file that fails the check is copied as it is. Copies keep their format,
+    // so the writer counted is the source's own.
+    const QByteArray format = RvPictureFormats::formatOfHead(source->peek(64));
+    const qint64 holds = format.isEmpty() ? 0 : RvPictureFormats::reencodingCost(source, format);
     source->seek(0);
-    // Four bytes a pixel decoded, and as many again at most for the encoded
-    // file (uncompressed formats) and the writer's own buffers.
-    return qMax<qint64>(pixels * 8, source->size());
+    return qMax<qint64>(holds, source->size());
 }
 
 qint64 RvReencodeQueue::defaultMemoryBudget()

@@ -65,6 +65,12 @@ public:
     // EncodingFailed when the picture cannot be stored in that format. Safe on
     // any thread.
     static Reencoding reencode(QIODevice* source, const QString& targetPath, int quality);
+    // The most memory re-encoding the picture of `source` (random-access, at
+    // the start of the file) into `target` (a format's name) holds at once:
+    // the picture, any conversion and the encoded file. 0 for a file that is
+    // no picture or would not fit the whole read's budget, which reencode()
+    // refuses. The device is left where it was.
+    static qint64 reencodingCost(QIODevice* source, const QByteArray& target);
 
     // Writes a new file in the format the path's suffix implies; fails for a
     // suffix that is not a writable format, for an existing file, and when not
@@ -77,8 +83,10 @@ public:
     static QByteArray encode(const QImage& image, const QString& path, int quality);
 
 private:
-    // Reads a picture that passed check(), within the budget of its kind of read.
-    static QImage readAs(QIODevice* device, const Checked& checked, const QSize& size);
+    // Reads a picture that passed check(), within the budget of its kind of
+    // read; for a re-encoding into `target`, the writer's share counts too.
+    static QImage readAs(QIODevice* device, const Checked& checked, const QSize& size,
+                         const QByteArray& target = QByteArray());
 };
 
 #endif

@@ -7,6 +7,7 @@
 #include "pictures/pictureformats.h"
 #include "support/childcost.h"
 #include "support/picturecompare.h"
+#include "support/testsupport.h"
 
 #include <QApplication>
 #include <QDir>
@@ -19,21 +20,15 @@
 
 namespace {
 
-// The corpora, beside the repository or where QUORVIX_CORPUS_DIR says.
-QString corpusFolder()
-{
-    const QString given = qEnvironmentVariable("QUORVIX_CORPUS_DIR");
-    if (!given.isEmpty())
-        return given;
-    return QDir(qEnvironmentVariable("QUORVIX_SOURCE_DIR")).filePath("../shared/corpus/files");
-}
-
 QStringList corpusFiles()
 {
     QStringList files;
-    QDirIterator it(corpusFolder(), QDir::Files, QDirIterator::Subdirectories);
+    const QString folder = rvCorpusFolder();
+    if (folder.isEmpty())
+        return files;
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext())
-        files << QDir(corpusFolder()).relativeFilePath(it.next());
+        files << QDir(folder).relativeFilePath(it.next());
     files.sort();
     return files;
 }
@@ -115,8 +110,8 @@ private:
 
 void TestCorpus::initTestCase()
 {
-    if (!QFileInfo(corpusFolder()).isDir())
-        QSKIP(qPrintable("no corpus folder at " + corpusFolder() + " (QUORVIX_CORPUS_DIR names another)"));
+    if (!QFileInfo(rvCorpusFolder()).isDir())
+        QSKIP("no picture corpus beside the source tree (QUORVIX_CORPUS_DIR names its folder)");
     QVERIFY(folder.isValid());
 }
 
@@ -130,7 +125,7 @@ void TestCorpus::everyFile_data()
 void TestCorpus::everyFile()
 {
     QFETCH(QString, file);
-    const QString path = QDir(corpusFolder()).filePath(file);
+    const QString path = QDir(rvCorpusFolder()).filePath(file);
     QStringList faults;
 
     // What the toolkit makes of it, when it is a picture the program reads.

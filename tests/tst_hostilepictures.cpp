@@ -6,13 +6,16 @@
 #include "support/photofixtures.h"
 #include "support/picturebytes.h"
 #include "support/statustexts.h"
+#include "support/tiffbytes.h"
 
 #include "naming/copyingoptionsview.h"
 #include "naming/historyrow.h"
+#include "naming/reencodequeue.h"
 
 #include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -92,6 +95,74 @@ const Hostile hostiles[] = {
      }},
 };
 
+
+// Big pictures in small files, for the memory and time their reads take. The
+// strips of a TIFF all share one strip's bytes.
+QByteArray bigTiff(quint32 width, quint32 height, quint16 bits, quint16 samples, quint16 photometric,
+                   quint16 compression, quint16 orientation = 1)
+{
+    RvTiffBytes::Picture layout;
+    layout.width = width;
+    layout.height = height;
+    layout.bitsPerSample = bits;
+    layout.samples = samples;
+    layout.alpha = samples == 4;
+    layout.photometric = photometric;
+    layout.compression = compression;
+    layout.orientation = orientation;
+    layout.rowsPerStrip = 64;
+    const qsizetype rowBytes = (qsizetype(width) * bits * samples + 7) / 8;
+    // Rows of a few shades, so that a turn and a scaling have work to do.
+    QByteArray strip;
+    for (int y = 0; y < 64; ++y) {
+        QByteArray row(rowBytes, '\0');
+        for (qsizetype x = 0; x < rowBytes; x += 128)
+            std::fill(row.begin() + x, row.begin() + std::min(rowBytes, x + 64), char(0x5a + y));
+        strip += row;
+    }
+    layout.strips = {compression == 8 ? RvTiffBytes::deflated(strip) : RvTiffBytes::packBits(strip)};
+    return RvTiffBytes::picture(layout);
+}
+
+// 16-bit grey, about 130 KB: the deflated rows at the best ratio there is.
+QByteArray greyPng16()
+{
+    const int width = 8192, height = 8191;
+    const QByteArray rows(qsizetype(height) * (1 + 2 * width), '\0');
+    return pngHeader(width, height, 16, 0) + pngChunk("IDAT", qCompress(rows, 9).mid(4)) + pngChunk("IEND", {});
+}
+
+// 8192x8192 in runs of 255 pixels, two colours.
+QByteArray bigRleBmp()
+{
+    QByteArray row;
+    for (int x = 0; x + 255 <= 8192; x += 255)
+        row += QByteArray("\xff", 1) + char((x / 255) % 2);
+    row += QByteArray("\x20\x01\x00\x00", 4);
+    QByteArray pixels;
+    for (int y = 0; y < 8192; ++y)
+        pixels += row;
+    return bmp(8192, 8192, 8, 1, pixels + QByteArray("\x00\x01", 2));
+}
+
+struct Big
+{
+    const char* name;
+    QByteArray (*make)();
+};
+
+const Big bigs[] = {
+    {"grey16-8192.png", greyPng16},
+    {"rgba8-8192x6144.tif", [] { return bigTiff(8192, 6144, 8, 4, 2, 8); }},
+    {"rgba16-4096x6144.tif", [] { return bigTiff(4096, 6144, 16, 4, 2, 8); }},
+    {"palette-8192.tif", [] { return bigTiff(8192, 8192, 8, 1, 3, 8); }},
+    {"packbits-8192.tif", [] { return bigTiff(8192, 8192, 8, 1, 1, 32773); }},
+    {"rle-8192.bmp", bigRleBmp},
+    {"rgba8-16384.tif", [] { return bigTiff(16384, 16384, 8, 4, 2, 8); }},
+    {"bilevel-16384.tif", [] { return bigTiff(16384, 16384, 1, 1, 0, 32773); }},
+    {"bilevel-16384-turned.tif", [] { return bigTiff(16384, 16384, 1, 1, 0, 32773, 6); }},
+};
+
 } // namespace
 
 class TestHostilePictures : public QObject
@@ -110,6 +181,13 @@ private slots:
     void strayBytesBetweenJpegSegmentsAreSkipped();
     void folderShowsTheOrdinaryPhotos();
     void reducedQualityCopiesHostileFilesAsTheyAre();
+    void bigPictureHoldsItsBudget_data();
+    void bigPictureHoldsItsBudget();
+    void bilevelTurnCostsAboutItsTwin();
+    void copySizingCountsTheWriter_data();
+    void copySizingCountsTheWriter();
+    void bilevelTurnIsTheToolkits_data();
+    void bilevelTurnIsTheToolkits();
 
 private:
     QString hostilePath(const char* name) const { return folder.filePath(QString::fromLatin1(name)); }
@@ -125,6 +203,11 @@ void TestHostilePictures::initTestCase()
     QVERIFY(QDir().mkpath(folder.filePath("sound")));
     for (const Hostile& hostile : hostiles)
         QVERIFY2(!write(hostilePath(hostile.name), hostile.make()).isEmpty(), hostile.name);
+    // Big pictures kept apart too: the folder test shows only the hostile ones.
+    QVERIFY(QDir().mkpath(folder.filePath("big")));
+    for (const Big& big : bigs)
+        QVERIFY2(!write(folder.filePath(QString("big/") + big.name), big.make()).isEmpty(), big.name);
+    QVERIFY(QFileInfo(folder.filePath("big/grey16-8192.png")).size() < 200 * 1024);
     QVERIFY(QFileInfo(hostilePath("cut-progressive.jpg")).size() < 1000);
     QVERIFY(QFileInfo(hostilePath("lying-chunk.png")).size() < 1000);
     QVERIFY(QFileInfo(hostilePath("one-colour-30000.png")).size() < 200 * 1024);
@@ -313,6 +396,152 @@ void TestHostilePictures::reducedQualityCopiesHostileFilesAsTheyAre()
     QVERIFY(QFileInfo(outputs[3]).size() != QFileInfo(photo).size());
     QCOMPARE(fixture.answers.boxes.size(), 1);
     QCOMPARE(fixture.answers.boxes[0].text, QStringLiteral("The file copying has been successfully completed. "));
+}
+
+void TestHostilePictures::bigPictureHoldsItsBudget_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("task");
+    // 0 when the picture is read or re-encoded, 3 when it is refused.
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<int>("peakMegabytes");
+    // 0 where the time depends on the picture's honest size.
+    QTest::addColumn<double>("seconds");
+    // The toolkit's scaling would convert the whole picture to 32 or 64 bits a
+    // pixel first: 788 MB for the grey PNG, over 400 MB for the others.
+    // The toolkit's decoding of its 128 MB of pixels alone takes a second, and
+    // more on a loaded machine; the whole-picture scaling took 4.5 s.
+    QTest::newRow("16-bit grey png thumbnail") << "grey16-8192.png" << "thumbnail" << 0 << 300 << 3.0;
+    QTest::newRow("8-bit rgba tiff thumbnail") << "rgba8-8192x6144.tif" << "thumbnail" << 0 << 256 << 0.0;
+    QTest::newRow("16-bit rgba tiff thumbnail") << "rgba16-4096x6144.tif" << "thumbnail" << 0 << 256 << 0.0;
+    QTest::newRow("palette tiff thumbnail") << "palette-8192.tif" << "thumbnail" << 0 << 256 << 0.0;
+    QTest::newRow("packbits tiff thumbnail") << "packbits-8192.tif" << "thumbnail" << 0 << 256 << 0.0;
+    QTest::newRow("rle bmp thumbnail") << "rle-8192.bmp" << "thumbnail" << 0 << 256 << 0.0;
+    // The held picture, the writer's conversion and its output: 2.1 GB for
+    // the big TIFF, which is copied as it is instead.
+    QTest::newRow("8-bit rgba tiff copy") << "rgba8-8192x6144.tif" << "reencode" << 0 << 1024 << 0.0;
+    QTest::newRow("1 GB rgba tiff copy") << "rgba8-16384.tif" << "reencode" << 3 << 300 << 1.0;
+    QTest::newRow("turned bilevel tiff copy") << "bilevel-16384-turned.tif" << "reencode" << 0 << 1024 << 0.0;
+}
+
+void TestHostilePictures::bigPictureHoldsItsBudget()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, task);
+    QFETCH(int, exitCode);
+    QFETCH(int, peakMegabytes);
+    QFETCH(double, seconds);
+    const QString path = folder.filePath("big/" + name);
+    QStringList arguments{task, path};
+    if (task == QLatin1String("reencode"))
+        arguments << folder.filePath("big/copy-" + name) << "60";
+    const RvChildCost cost = rvRunChild(arguments);
+    QCOMPARE(cost.exitCode, exitCode);
+    qInfo("%s: %.2f s, %lld MB", qPrintable(name), cost.seconds, cost.peakBytes >> 20);
+    if (rvSanitized())
+        return;
+    QVERIFY2(cost.peakBytes < qint64(peakMegabytes) << 20, qPrintable(QString("%1 MB").arg(cost.peakBytes >> 20)));
+    if (seconds > 0)
+        QVERIFY2(cost.seconds < seconds, qPrintable(QString("%1 s").arg(cost.seconds)));
+}
+
+void TestHostilePictures::bilevelTurnCostsAboutItsTwin()
+{
+    // The toolkit turns one-bit pictures a pixel at a time: 5 to 9 s for
+    // this one against well under a second for its unturned twin.
+    const auto copy = [this](const char* name) {
+        return rvRunChild({"reencode", folder.filePath(QString("big/") + name),
+                           folder.filePath(QString("big/copy-") + name), "60"});
+    };
+    // The least of three runs each: the machine runs other tests beside.
+    double twin = 1e9, turned = 1e9;
+    for (int run = 0; run < 3; ++run) {
+        const RvChildCost unturnedCopy = copy("bilevel-16384.tif");
+        const RvChildCost turnedCopy = copy("bilevel-16384-turned.tif");
+        QCOMPARE(unturnedCopy.exitCode, 0);
+        QCOMPARE(turnedCopy.exitCode, 0);
+        twin = std::min(twin, unturnedCopy.seconds);
+        turned = std::min(turned, turnedCopy.seconds);
+    }
+    qInfo("unturned %.2f s, turned %.2f s", twin, turned);
+    if (rvSanitized())
+        return;
+    // About 1.4 times on a quiet machine; twice is what a loaded one still keeps.
+    QVERIFY2(turned < 2 * twin + 0.25, qPrintable(QString("%1 s against %2 s").arg(turned).arg(twin)));
+}
+
+void TestHostilePictures::copySizingCountsTheWriter_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("leastMegabytes");
+    QTest::addColumn<int>("mostMegabytes");
+    // 192 MB of pixels, 192 MB of TIFF written out and its chunks.
+    QTest::newRow("rgba tiff") << "rgba8-8192x6144.tif" << 384 << 1024;
+    // Copied as it is: the file alone.
+    QTest::newRow("refused rgba tiff") << "rgba8-16384.tif" << 0 << 1;
+    // 32 MB of pixels, as many again turned, and the file written out.
+    QTest::newRow("turned bilevel tiff") << "bilevel-16384-turned.tif" << 64 << 256;
+}
+
+void TestHostilePictures::copySizingCountsTheWriter()
+{
+    QFETCH(QString, name);
+    QFETCH(int, leastMegabytes);
+    QFETCH(int, mostMegabytes);
+    QFile source(folder.filePath("big/" + name));
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    const qint64 cost = RvReencodeQueue::cost(&source);
+    QCOMPARE(source.pos(), 0);
+    QVERIFY2(cost >= qint64(leastMegabytes) << 20 && cost <= qint64(mostMegabytes) << 20,
+             qPrintable(QString("%1 MB").arg(cost >> 20)));
+}
+
+void TestHostilePictures::bilevelTurnIsTheToolkits_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("orientation");
+    for (const QSize size : {QSize(37, 21), QSize(64, 9), QSize(9, 70), QSize(1, 1)}) {
+        for (int orientation = 1; orientation <= 8; ++orientation)
+            QTest::addRow("%dx%d, %d", size.width(), size.height(), orientation) << size << orientation;
+    }
+}
+
+void TestHostilePictures::bilevelTurnIsTheToolkits()
+{
+    QFETCH(QSize, size);
+    QFETCH(int, orientation);
+    RvTiffBytes::Picture layout;
+    layout.width = quint32(size.width());
+    layout.height = quint32(size.height());
+    layout.bitsPerSample = 1;
+    layout.photometric = 0;
+    layout.orientation = quint16(orientation);
+    layout.rowsPerStrip = layout.height;
+    const int rowBytes = (size.width() + 7) / 8;
+    QByteArray pixels;
+    for (int i = 0; i < rowBytes * size.height(); ++i)
+        pixels += char((i * 151) ^ (i >> 2));
+    layout.strips = {pixels};
+    const QString path = write(folder.filePath(QString("big/turn-%1.tif").arg(QTest::currentDataTag())),
+                               RvTiffBytes::picture(layout));
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    const QImage expected = reader.read();
+    const QImage image = RvPictureFormats::read(path);
+    QCOMPARE(image.format(), expected.format());
+    QCOMPARE(image.size(), expected.size());
+    QCOMPARE(image.colorTable(), expected.colorTable());
+    QCOMPARE(image.dotsPerMeterX(), expected.dotsPerMeterX());
+    QCOMPARE(image.dotsPerMeterY(), expected.dotsPerMeterY());
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            QCOMPARE(image.pixelIndex(x, y), expected.pixelIndex(x, y));
+    // The copy turns the same way.
+    QFile source(path);
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    const RvPictureFormats::Reencoding copy = RvPictureFormats::reencode(&source, path + ".png", 60);
+    QCOMPARE(copy.status, RvPictureFormats::Reencoding::Encoded);
+    QCOMPARE(QImage::fromData(copy.bytes).convertToFormat(QImage::Format_RGB32), expected.convertToFormat(QImage::Format_RGB32));
 }
 
 RV_TEST_MAIN_WITH_CHILD_TASKS(TestHostilePictures)

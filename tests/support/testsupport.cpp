@@ -84,3 +84,16 @@ QByteArray rvTinyGif()
         0x02, 0x02, 0x44, 0x01, 0x00, 0x3b};
     return QByteArray(reinterpret_cast<const char*>(gif), sizeof gif);
 }
+
+QString rvCorpusFolder()
+{
+    const QString given = qEnvironmentVariable("QUORVIX_CORPUS_DIR");
+    if (!given.isEmpty())
+        return QFileInfo(given).isDir() ? given : QString();
+    for (QDir folder(qEnvironmentVariable("QUORVIX_SOURCE_DIR")); folder.cdUp();) {
+        const QString corpus = folder.filePath(QStringLiteral("shared/corpus/files"));
+        if (QFileInfo(corpus).isDir())
+            return corpus;
+    }
+    return QString();
+}

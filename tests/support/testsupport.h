@@ -54,4 +54,9 @@ void rvClickInOrder(const QHash<QString, QAbstractButton*>& controls, const QStr
 // A valid 1x1 GIF (there is no GIF writer to make one).
 QByteArray rvTinyGif();
 
+// The public picture corpora: where QUORVIX_CORPUS_DIR says, else the
+// shared/corpus/files beside the source tree (or beside a folder above it,
+// for a work tree kept inside another folder). Empty when there is none.
+QString rvCorpusFolder();
+
 #endif

@@ -140,3 +140,76 @@ QByteArray RvTiffBytes::jpegStrips(QSize size, int rowsPerStrip, const QList<QBy
     }
     return tiff(entries, strips);
 }
+
+QByteArray RvTiffBytes::picture(const Picture& picture)
+{
+    const quint32 perPlane = (picture.height + picture.rowsPerStrip - 1) / picture.rowsPerStrip;
+    const quint32 count = perPlane * (picture.planar == 2 ? picture.samples : 1);
+    QList<Entry> entries{
+        {256, 4, {picture.width}},
+        {257, 4, {picture.height}},
+        {258, 3, QList<quint64>(picture.samples, picture.bitsPerSample)},
+        {259, 3, {picture.compression}},
+        {262, 3, {picture.photometric}},
+        {274, 3, {picture.orientation}},
+        {277, 3, {picture.samples}},
+        {278, 4, {picture.rowsPerStrip}},
+        {284, 3, {picture.planar}},
+    };
+    if (picture.photometric == 3) {
+        // A grey ramp, darkest first.
+        const quint64 colours = quint64(1) << picture.bitsPerSample;
+        QList<quint64> map;
+        for (int channel = 0; channel < 3; ++channel)
+            for (quint64 i = 0; i < colours; ++i)
+                map.append(i * 65535 / (colours - 1));
+        entries.append({320, 3, map});
+    }
+    if (picture.alpha)
+        entries.append({338, 3, {2}});
+    QList<QByteArray> strips = picture.strips;
+    if (strips.size() == 1 && count > 1) {
+        // Every strip points at the one strip, which classic TIFF puts right
+        // after its 8-byte header.
+        entries.append({273, 4, QList<quint64>(count, 8)});
+        entries.append({279, 4, QList<quint64>(count, quint64(strips[0].size()))});
+    }
+    return tiff(entries, strips);
+}
+
+QByteArray RvTiffBytes::picture(quint32 width, quint32 height, quint16 bitsPerSample, quint16 photometric,
+                                const QByteArray& pixels)
+{
+    Picture layout;
+    layout.width = width;
+    layout.height = height;
+    layout.bitsPerSample = bitsPerSample;
+    layout.photometric = photometric;
+    layout.rowsPerStrip = height;
+    layout.strips = {pixels};
+    return picture(layout);
+}
+
+QByteArray RvTiffBytes::deflated(const QByteArray& raw)
+{
+    // qCompress puts the length in front of a zlib stream.
+    return qCompress(raw, 9).mid(4);
+}
+
+QByteArray RvTiffBytes::packBits(const QByteArray& raw)
+{
+    QByteArray packed;
+    qsizetype i = 0;
+    while (i < raw.size()) {
+        qsizetype run = 1;
+        while (i + run < raw.size() && run < 128 && raw[i + run] == raw[i])
+            ++run;
+        if (run > 1)
+            packed += char(1 - run);
+        else
+            packed += char(0);
+        packed += raw[i];
+        i += run;
+    }
+    return packed;
+}

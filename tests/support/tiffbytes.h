@@ -6,7 +6,8 @@
 #include <QList>
 
 // TIFF files built entry by entry, classic or BigTIFF, in either byte order,
-// with strips of any bytes: what no ordinary writer makes.
+// with strips of any bytes: what no ordinary writer makes (planes, shared
+// strips, strips past the end, pictures far bigger than their files).
 namespace RvTiffBytes {
 
 // One directory entry; `bytes` holds the value of an ASCII or UNDEFINED one.
@@ -43,6 +44,37 @@ QByteArray rgb(const QImage& picture, int rowsPerStrip, const Layout& layout = {
 // given (compression 7).
 QByteArray jpegStrips(QSize size, int rowsPerStrip, const QList<QByteArray>& strips,
                       const QList<Entry>& extra = {});
+
+// A picture's layout, for pictures(): little-endian classic TIFF.
+struct Picture
+{
+    quint32 width = 1;
+    quint32 height = 1;
+    quint16 bitsPerSample = 8;
+    quint16 samples = 1;
+    // 0 white is zero, 1 black is zero, 2 RGB, 3 palette (a grey ramp).
+    quint16 photometric = 1;
+    // 1 none, 8 deflate, 32773 PackBits.
+    quint16 compression = 1;
+    // 2: each sample in a plane of its own.
+    quint16 planar = 1;
+    quint16 orientation = 1;
+    // The last sample is an unassociated alpha.
+    bool alpha = false;
+    quint32 rowsPerStrip = 1;
+    // The bytes of each strip, planes one after the other; a single strip is
+    // shared by every strip of the picture.
+    QList<QByteArray> strips;
+};
+
+QByteArray picture(const Picture& picture);
+// A picture of one sample a pixel in a single uncompressed strip.
+QByteArray picture(quint32 width, quint32 height, quint16 bitsPerSample, quint16 photometric, const QByteArray& pixels);
+
+// `raw` deflated as a TIFF strip holds it.
+QByteArray deflated(const QByteArray& raw);
+// `raw` in PackBits runs (repeated bytes alone are packed).
+QByteArray packBits(const QByteArray& raw);
 
 } // namespace RvTiffBytes
 
