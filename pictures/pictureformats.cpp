@@ -402,12 +402,17 @@ QImage quarterTurnedBilevel(const QImage& image, bool clockwise)
     return out;
 }
 
-// A quarter turn, clockwise or not, as the toolkit's turn gives it.
+// A quarter turn, clockwise or not, as the toolkit's turn gives it, but
+// keeping the colour space (the toolkit's drops it, and a turned copy would
+// lose the profile an unturned one keeps).
 QImage quarterTurned(const QImage& image, bool clockwise)
 {
     if (isBilevel(image.format()))
         return quarterTurnedBilevel(image, clockwise);
-    return image.transformed(QTransform().rotate(clockwise ? 90 : 270));
+    QImage turned = image.transformed(QTransform().rotate(clockwise ? 90 : 270));
+    if (turned.colorSpace() != image.colorSpace())
+        turned.setColorSpace(image.colorSpace());
+    return turned;
 }
 
 // The picture turned upright as the reader's auto-transform turns it.

@@ -7,6 +7,7 @@
 
 #include <QBuffer>
 #include <QColorSpace>
+#include <QImageWriter>
 #include <QtEndian>
 #include <QtTest>
 
@@ -43,6 +44,8 @@ class TestTurnedCopies : public QObject
 private slots:
     void copiesKeepTheProfile_data();
     void copiesKeepTheProfile();
+    void turnedTiffCopiesKeepTheProfile_data();
+    void turnedTiffCopiesKeepTheProfile();
 };
 
 void TestTurnedCopies::copiesKeepTheProfile_data()
@@ -83,6 +86,42 @@ void TestTurnedCopies::copiesKeepTheProfile()
     QCOMPARE(upright.text("Title"), QStringLiteral("Dunes"));
     if (target.endsWith(QLatin1String(".jpg")))
         QCOMPARE(profileOf(copy.bytes), profile);
+}
+
+void TestTurnedCopies::turnedTiffCopiesKeepTheProfile_data()
+{
+    QTest::addColumn<int>("turn");
+    QTest::addColumn<QString>("target");
+    for (const char* target : {"copy.tif", "copy.png"}) {
+        QTest::addRow("%s, upright", target) << int(QImageIOHandler::TransformationNone) << QString(target);
+        QTest::addRow("%s, a quarter", target) << int(QImageIOHandler::TransformationRotate90) << QString(target);
+        QTest::addRow("%s, three quarters", target) << int(QImageIOHandler::TransformationRotate270) << QString(target);
+    }
+}
+
+// Pictures the toolkit reads are turned by the program too.
+void TestTurnedCopies::turnedTiffCopiesKeepTheProfile()
+{
+    QFETCH(int, turn);
+    QFETCH(QString, target);
+    QImage picture(96, 64, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgb(x * 2, y * 3, 255 - x));
+    }
+    picture.setColorSpace(QColorSpace(QColorSpace::DisplayP3));
+    QBuffer source;
+    QVERIFY(source.open(QIODevice::WriteOnly));
+    QImageWriter writer(&source, "tiff");
+    writer.setTransformation(QImageIOHandler::Transformations(turn));
+    QVERIFY(writer.write(picture));
+    source.close();
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    const RvPictureFormats::Reencoding copy = RvPictureFormats::reencode(&source, target, 80);
+    QCOMPARE(int(copy.status), int(RvPictureFormats::Reencoding::Encoded));
+    const QImage upright = QImage::fromData(copy.bytes);
+    QCOMPARE(upright.size(), turn == QImageIOHandler::TransformationNone ? QSize(96, 64) : QSize(64, 96));
+    QCOMPARE(upright.colorSpace().iccProfile(), picture.colorSpace().iccProfile());
 }
 
 QTEST_GUILESS_MAIN(TestTurnedCopies)
