@@ -15,6 +15,17 @@ using namespace RvForgedJpeg;
 
 namespace {
 
+// A landscape picture of smooth colour ramps.
+QImage landscape()
+{
+    QImage picture(96, 64, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgb(x * 2, y * 3, 255 - x));
+    }
+    return picture;
+}
+
 // The profile a JPEG carries, its chunks joined in order.
 QByteArray profileOf(const QByteArray& jpeg)
 {
@@ -63,11 +74,7 @@ void TestTurnedCopies::copiesKeepTheProfile()
     QFETCH(int, orientation);
     QFETCH(QString, target);
     // A wide-gamut photo: its colours are the profile's.
-    QImage picture(96, 64, QImage::Format_RGB32);
-    for (int y = 0; y < picture.height(); ++y) {
-        for (int x = 0; x < picture.width(); ++x)
-            picture.setPixel(x, y, qRgb(x * 2, y * 3, 255 - x));
-    }
+    QImage picture = landscape();
     const QByteArray profile = QColorSpace(QColorSpace::DisplayP3).iccProfile();
     QVERIFY(!profile.isEmpty());
     const QByteArray photo = RvPhotoFixtures::withOrientation(
@@ -104,11 +111,7 @@ void TestTurnedCopies::turnedTiffCopiesKeepTheProfile()
 {
     QFETCH(int, turn);
     QFETCH(QString, target);
-    QImage picture(96, 64, QImage::Format_RGB32);
-    for (int y = 0; y < picture.height(); ++y) {
-        for (int x = 0; x < picture.width(); ++x)
-            picture.setPixel(x, y, qRgb(x * 2, y * 3, 255 - x));
-    }
+    QImage picture = landscape();
     picture.setColorSpace(QColorSpace(QColorSpace::DisplayP3));
     QBuffer source;
     QVERIFY(source.open(QIODevice::WriteOnly));
