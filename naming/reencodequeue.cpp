@@ -1,5 +1,7 @@
 #include "naming/reencodequeue.h"
 
+#include "pictures/picturereaders.h"
+
 #include <QIODevice>
 #include <QMutexLocker>
 
@@ -40,7 +42,7 @@ void RvReencodeQueue::start(QIODevice* source, const QString& targetPath, int qu
     memoryInUse += cost;
     jobs.push_back(job);
     pool.start([this, job, source, targetPath, quality] {
-        RvPictureFormats::Reencoding result = RvPictureFormats::reencode(source, targetPath, quality);
+        RvPictureFormats::Reencoding result = RvPictureReaders::reencode(source, targetPath, quality);
         QMutexLocker locker(&mutex);
         job->result = std::move(result);
         job->done = true;
@@ -65,7 +67,7 @@ qint64 RvReencodeQueue::cost(QIODevice* source)
 {
     // From the checked header alone: no reader is asked about a file before
     // the check, and a file that fails it is copied as it is.
-    const RvPictureFormats::Checked checked = RvPictureFormats::check(source);
+    const RvPictureFormats::Checked checked = RvPictureReaders::check(source);
     const qint64 pixels = checked.isPicture() ? checked.header.pixels() : 0;
     source->seek(0);
     // Four bytes a pixel decoded, and as many again at most for the encoded

@@ -1,0 +1,26 @@
+#ifndef QUORVIX_READERPROCESS_H
+#define QUORVIX_READERPROCESS_H
+
+#include <cstdint>
+
+// The picture reader's own process: it loads every decoder it will need,
+// seals itself off from the system (no file opened, no socket, no process
+// started or traced, no limit raised), then reads the pictures whose
+// descriptors the program hands it over the socket on descriptor 3, one at a
+// time, and answers each. It ends when the program does.
+class RvReaderProcess
+{
+public:
+    // What the test build's reader does to a file before reading it; returns
+    // the errno of a call it tried and was refused, or 0.
+    using Fault = int (*)(int descriptor);
+
+    // The reader's main(): `--parent PID` names the program.
+    static int run(int argc, char** argv, Fault fault = nullptr);
+
+    // Refuses the calls that reach beyond the handed descriptors, for every
+    // thread of the process and those it starts. False where it cannot be set.
+    static bool seal();
+};
+
+#endif
