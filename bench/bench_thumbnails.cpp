@@ -16,6 +16,7 @@
 #include "core/appcontext.h"
 #include "pictures/compactimage.h"
 #include "pictures/pictureformats.h"
+#include "pictures/picturereaders.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -365,6 +366,14 @@ long childPeak(const QString& mode, const QString& folder)
     return child.readAllStandardOutput().trimmed().toLong();
 }
 
+// The readers are ended and waited for, so that a run timed from outside
+// counts their processor time too.
+int finished()
+{
+    RvPictureReaders::endReaders();
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -381,7 +390,19 @@ int main(int argc, char** argv)
         const int tinyRounds = std::max(1, arguments.value(2).toInt());
         for (int round = 0; round < tinyRounds; ++round)
             std::printf("tiny: %.3f ms/file\n", shown.pass(tiny) / 1000);
-        return 0;
+        return finished();
+    }
+    if (arguments.value(1) == QLatin1String("--photos")) {
+        // Only the pass over the 200 photos, for a run timed from outside.
+        const QString bases = QString::fromLatin1(FixtureRoot) + QStringLiteral("/bases");
+        QDir().mkpath(bases);
+        makeBases(bases);
+        const QString photos = linkedFolder(QStringLiteral("photos200"), 200, false);
+        ShownList shown;
+        const int photoRounds = std::max(1, arguments.value(2).toInt());
+        for (int round = 0; round < photoRounds; ++round)
+            std::printf("photos: %.0f ms\n", shown.pass(photos));
+        return finished();
     }
     const int rounds = std::max(5, arguments.value(1).toInt());
     const int cores = QThread::idealThreadCount();
@@ -465,5 +486,5 @@ int main(int argc, char** argv)
     }
     rvPrintFigure("memory per kept thumbnail", median(ours), median(plain), "KiB", "kept as 280x210 pixmaps",
                   "<= 120 KiB");
-    return 0;
+    return finished();
 }

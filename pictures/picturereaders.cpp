@@ -271,19 +271,20 @@ private:
             }
             const std::shared_ptr<Request>& request = queue.front();
             Reader* best = nullptr;
-            bool starting = false;
+            size_t starting = 0;
             for (const auto& reader : readers) {
-                starting = starting || !reader->ready;
+                starting += reader->ready ? 0 : 1;
                 if (!reader->ready || reader->inFlight.size() >= Depth
                     || (!reader->inFlight.empty() && reader->inFlight.front()->whole != request->whole))
                     continue;
                 if (!best || reader->inFlight.size() < best->inFlight.size())
                     best = reader.get();
             }
-            // Another reader when every one has work and none is on its way.
-            if ((!best || !best->inFlight.empty()) && !starting && int(readers.size()) < largest) {
-                if (!start())
-                    continue;
+            // Another reader when every one has work, as many as the files
+            // waiting would keep busy.
+            if ((!best || !best->inFlight.empty()) && starting < queue.size() && int(readers.size()) < largest) {
+                start();
+                continue;
             }
             if (!best)
                 return;
@@ -717,8 +718,10 @@ double RvPictureReaders::allowance(bool wholeRead, qint64 pixels)
 {
     // Measured on photos up to 200 megapixels, with room to spare: a real
     // picture takes at most a quarter of its allowance.
+    // The worst so far: a progressive photo's thumbnail at 35 ns a pixel, and
+    // a turned 200 MP photo's re-encoding at 55.
     const double base = 2;
-    const double perPixel = wholeRead ? 150e-9 : 40e-9;
-    const double cap = 120;
+    const double perPixel = wholeRead ? 250e-9 : 160e-9;
+    const double cap = 90;
     return std::min(cap, base + perPixel * double(std::max<qint64>(pixels, 0))) * SlowDown;
 }

@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <malloc.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -279,6 +280,11 @@ int RvReaderProcess::run(int argc, char** argv, Fault fault)
     if (parent <= 0 || ::getppid() != parent)
         return 1;
 
+    // A photo's pixels are more than the allocator maps afresh for every
+    // request by default, and every page of a fresh mapping is faulted in
+    // and cleared again: freed buffers are kept for the next photo instead.
+    ::mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    ::mallopt(M_TRIM_THRESHOLD, 512 << 20);
     QCoreApplication application(argc, argv);
     loadEveryDecoder();
     if (!seal())
@@ -291,8 +297,14 @@ int RvReaderProcess::run(int argc, char** argv, Fault fault)
     receive(&header, &payload, &descriptor);
     if (header.type != RvReaderWire::Go)
         ::_exit(2);
+    uint32_t last = RvReaderWire::Check;
     for (;;) {
         receive(&header, &payload, &descriptor);
+        // What a whole picture's read kept goes back before a thumbnail,
+        // whose data limit is lower.
+        if (last == RvReaderWire::Reencode && header.type != RvReaderWire::Reencode)
+            ::malloc_trim(0);
+        last = header.type;
         answer(header, payload, descriptor, fault);
         if (descriptor >= 0)
             ::close(descriptor);
