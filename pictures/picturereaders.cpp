@@ -9,6 +9,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cmath>
 #include <condition_variable>
@@ -63,6 +64,8 @@ struct Request
     uint64_t id = 0;
     double allowance = 0;
     bool done = false;
+    // Its caller waits on this alone.
+    std::condition_variable answered;
     RvReaderWire::Accounts accounts;
     QByteArray body;
 };
@@ -74,18 +77,20 @@ struct Reader
     clockid_t clock = 0;
     bool hasClock = false;
     bool ready = false;
+    // Checks headers only.
+    bool checker = false;
     std::deque<std::shared_ptr<Request>> inFlight;
     // The processor time at which the file in hand was started.
     uint64_t headStart = 0;
     qint64 footprint = 0;
     int limitedFor = -1;
     rlim_t cpuHard = RLIM_INFINITY;
+    rlim_t cpuLimit = 0;
     qint64 peak = 0;
-    // The message being received.
+    // What has come and is not yet taken, and the header of the message in hand.
+    QByteArray inbox;
     RvReaderWire::Header header;
-    size_t headerGot = 0;
-    QByteArray payload;
-    qsizetype payloadGot = 0;
+    bool hasHeader = false;
 };
 
 uint64_t cpuOf(const Reader& reader)
@@ -117,6 +122,18 @@ qint64 dataOf(pid_t pid)
     return 0;
 }
 
+// The largest the reader's memory has been.
+qint64 peakOf(pid_t pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return 0;
+}
+
 class Hub
 {
 public:
@@ -137,7 +154,7 @@ public:
         std::unique_lock<std::mutex> lock(mutex);
         queue.push_back(request);
         wakeUp();
-        answered.wait(lock, [&] { return request->done; });
+        request->answered.wait(lock, [&] { return request->done; });
     }
 
     void endReaders()
@@ -145,7 +162,7 @@ public:
         std::unique_lock<std::mutex> lock(mutex);
         ending = true;
         wakeUp();
-        answered.wait(lock, [&] { return !ending; });
+        ended.wait(lock, [&] { return !ending; });
     }
 
     void setProgram(const QString& path)
@@ -180,6 +197,8 @@ public:
     {
         std::lock_guard<std::mutex> lock(mutex);
         QList<qint64> ids;
+        if (first >= 0)
+            ids.append(first);
         for (const auto& reader : readers)
             ids.append(reader->pid);
         return ids;
@@ -202,7 +221,7 @@ private:
     void finish(const std::shared_ptr<Request>& request)
     {
         request->done = true;
-        answered.notify_all();
+        request->answered.notify_one();
     }
 
     void watch()
@@ -212,8 +231,9 @@ private:
             if (ending) {
                 while (!readers.empty())
                     retire(readers.front().get(), false);
+                endFirst();
                 ending = false;
-                answered.notify_all();
+                ended.notify_all();
             }
             dispatch();
             std::vector<pollfd> watched{{wake, POLLIN, 0}};
@@ -238,6 +258,12 @@ private:
                 if (reader && !receive(reader))
                     retire(reader, true);
             }
+            // Reading a process's clock costs: the files in hand are
+            // measured every few milliseconds, not at every message.
+            const auto now = std::chrono::steady_clock::now();
+            if (now - watched_at < std::chrono::milliseconds(5))
+                continue;
+            watched_at = now;
             for (size_t i = 0; i < readers.size();) {
                 Reader* reader = readers[i].get();
                 if (reader->ready && !reader->inFlight.empty()) {
@@ -262,47 +288,84 @@ private:
 
     void dispatch()
     {
-        while (!queue.empty()) {
-            if (unusable) {
-                for (const auto& request : queue)
-                    finish(request);
-                queue.clear();
-                return;
-            }
-            const std::shared_ptr<Request>& request = queue.front();
-            Reader* best = nullptr;
-            size_t starting = 0;
-            for (const auto& reader : readers) {
-                starting += reader->ready ? 0 : 1;
-                if (!reader->ready || reader->inFlight.size() >= Depth
-                    || (!reader->inFlight.empty() && reader->inFlight.front()->whole != request->whole))
-                    continue;
-                if (!best || reader->inFlight.size() < best->inFlight.size())
-                    best = reader.get();
-            }
-            // Another reader when every one has work, as many as the files
-            // waiting would keep busy.
-            if ((!best || !best->inFlight.empty()) && starting < queue.size() && int(readers.size()) < largest) {
-                start();
+        if (unusable) {
+            for (const auto& request : queue)
+                finish(request);
+            queue.clear();
+            return;
+        }
+        // Files waiting for a reader, and readers on their way to them.
+        size_t waiting = 0;
+        for (auto at = queue.begin(); at != queue.end();) {
+            Reader* reader = place(**at);
+            if (!reader) {
+                waiting += (*at)->type == RvReaderWire::Check ? 0 : 1;
+                ++at;
                 continue;
             }
-            if (!best)
-                return;
-            std::shared_ptr<Request> next = request;
-            queue.pop_front();
-            send(best, next);
+            const std::shared_ptr<Request> request = *at;
+            at = queue.erase(at);
+            if (!send(reader, request)) {
+                // Its reader is gone: what it held is back in the queue.
+                at = queue.begin();
+                waiting = 0;
+            }
         }
+        size_t starting = 0, decoding = 0;
+        bool checker = false;
+        for (const auto& reader : readers) {
+            checker = checker || reader->checker;
+            decoding += reader->checker ? 0 : 1;
+            starting += !reader->ready && !reader->checker ? 1 : 0;
+        }
+        // As many readers as the files waiting would keep busy.
+        while (starting < waiting && int(decoding) < largest && !unusable && start(false)) {
+            ++starting;
+            ++decoding;
+        }
+        if (!checker && std::any_of(queue.begin(), queue.end(), [](const std::shared_ptr<Request>& request) {
+                return request->type == RvReaderWire::Check;
+            }))
+            start(true);
     }
 
-    bool start()
+    // The reader for `request` now, if any. Checks of headers, quick and
+    // bounded, have a reader of their own, so that the caller sizing jobs
+    // never waits behind a photo; a file goes to an idle reader, or behind
+    // another of the same budget.
+    Reader* place(const Request& request)
     {
-        const QByteArray path = QFile::encodeName(programLocked());
+        const bool check = request.type == RvReaderWire::Check;
+        Reader* best = nullptr;
+        for (const auto& reader : readers) {
+            if (!reader->ready || reader->checker != check)
+                continue;
+            if (check)
+                return reader.get();
+            if (reader->inFlight.size() >= Depth
+                || (!reader->inFlight.empty() && reader->inFlight.front()->whole != request.whole))
+                continue;
+            if (!best || reader->inFlight.size() < best->inFlight.size())
+                best = reader.get();
+        }
+        // Behind another file only while no other reader can be started.
+        if (best && !best->inFlight.empty() && int(readers.size()) - (hasChecker() ? 1 : 0) < largest)
+            return nullptr;
+        return best;
+    }
+
+    bool hasChecker() const
+    {
+        return std::any_of(readers.begin(), readers.end(), [](const std::unique_ptr<Reader>& r) { return r->checker; });
+    }
+
+    // The first reader, which the program starts and which forks the others.
+    bool startFirst(const QByteArray& path)
+    {
         int pair[2];
         if (::access(path.constData(), X_OK) != 0
-            || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
-            failedStart(path);
+            || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
             return false;
-        }
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         // The reader's socket is its descriptor 3, its input nothing.
@@ -330,6 +393,73 @@ private:
         ::close(child);
         if (failed) {
             ::close(pair[0]);
+            return false;
+        }
+        first = pid;
+        firstSocket = pair[0];
+        return true;
+    }
+
+    // Ends the first reader, which ends and waits for the readers it forked.
+    void endFirst()
+    {
+        if (first < 0)
+            return;
+        ::close(firstSocket);
+        for (int waited = 0; waited < 200 && ::waitpid(first, nullptr, WNOHANG) == 0; ++waited)
+            ::usleep(10000);
+        ::kill(first, SIGKILL);
+        ::waitpid(first, nullptr, 0);
+        first = -1;
+        firstSocket = -1;
+    }
+
+    // The new reader's process id from the first reader; -1 when it gave none.
+    pid_t forked(uint64_t id)
+    {
+        char answer[sizeof(RvReaderWire::Header) + 16];
+        size_t got = 0;
+        RvReaderWire::Header header;
+        while (got < sizeof header || got < sizeof header + header.length) {
+            struct pollfd socket = {firstSocket, POLLIN, 0};
+            // Long enough for a loaded machine to load the toolkit.
+            if (::poll(&socket, 1, 20000) != 1)
+                return -1;
+            const size_t wanted = got < sizeof header ? sizeof header - got : sizeof header + header.length - got;
+            const ssize_t count = ::read(firstSocket, answer + got, wanted);
+            if (count <= 0)
+                return -1;
+            got += size_t(count);
+            if (got == sizeof header) {
+                std::memcpy(&header, answer, sizeof header);
+                if (!RvReaderWire::isValid(header, true) || header.type != RvReaderWire::Forked || header.id != id)
+                    return -1;
+            }
+        }
+        RvReaderWire::Reader in(QByteArray(answer + sizeof header, qsizetype(header.length)));
+        const pid_t pid = pid_t(in.integer(1, INT32_MAX));
+        return in.complete() ? pid : -1;
+    }
+
+    bool start(bool checker)
+    {
+        const QByteArray path = QFile::encodeName(programLocked());
+        if (first < 0 && !startFirst(path)) {
+            failedStart(path);
+            return false;
+        }
+        int pair[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
+            return false;
+        RvReaderWire::Header fork;
+        fork.type = RvReaderWire::Fork;
+        fork.id = nextId++;
+        const bool asked = transmit(firstSocket, fork, QByteArray(), pair[1], 0);
+        ::close(pair[1]);
+        const pid_t pid = asked ? forked(fork.id) : -1;
+        if (pid < 0) {
+            ::close(pair[0]);
+            endFirst();
             failedStart(path);
             return false;
         }
@@ -337,6 +467,7 @@ private:
         auto reader = std::make_unique<Reader>();
         reader->pid = pid;
         reader->socket = pair[0];
+        reader->checker = checker;
         reader->hasClock = ::clock_getcpuclockid(pid, &reader->clock) == 0;
         struct rlimit cpu;
         if (::prlimit(pid, RLIMIT_CPU, nullptr, &cpu) == 0)
@@ -374,12 +505,17 @@ private:
         double allowed = double(reader->headStart) / 1e9;
         for (const auto& request : reader->inFlight)
             allowed += request->allowance;
-        const struct rlimit cpu = {std::min<rlim_t>(rlim_t(std::ceil(allowed * 1.5)) + 2, reader->cpuHard),
-                                   reader->cpuHard};
-        ::prlimit(reader->pid, RLIMIT_CPU, &cpu, nullptr);
+        // Set again when it must rise, or has fallen well behind.
+        const rlim_t seconds = std::min<rlim_t>(rlim_t(std::ceil(allowed * 1.5)) + 2, reader->cpuHard);
+        if (seconds > reader->cpuLimit || seconds + 30 < reader->cpuLimit) {
+            const struct rlimit cpu = {seconds, reader->cpuHard};
+            if (::prlimit(reader->pid, RLIMIT_CPU, &cpu, nullptr) == 0)
+                reader->cpuLimit = seconds;
+        }
     }
 
-    void send(Reader* reader, const std::shared_ptr<Request>& request)
+    // False when the reader is gone, and what it held back in the queue.
+    bool send(Reader* reader, const std::shared_ptr<Request>& request)
     {
         request->id = nextId++;
         request->allowance = RvPictureReaders::allowance(request->whole, 0);
@@ -391,11 +527,14 @@ private:
         header.type = request->type;
         header.id = request->id;
         header.length = uint32_t(request->payload.size());
-        if (!transmit(reader, header, request->payload, request->descriptor))
-            retire(reader, false);
+        if (transmit(reader->socket, header, request->payload, request->descriptor))
+            return true;
+        retire(reader, false);
+        return false;
     }
 
-    bool transmit(Reader* reader, const RvReaderWire::Header& header, const QByteArray& payload, int descriptor)
+    bool transmit(int socket, const RvReaderWire::Header& header, const QByteArray& payload, int descriptor,
+                  int flags = MSG_DONTWAIT)
     {
         QByteArray message(reinterpret_cast<const char*>(&header), sizeof header);
         message.append(payload);
@@ -416,7 +555,7 @@ private:
         // A request is small and a reader holds few: it fits the socket's buffer.
         ssize_t sent;
         do
-            sent = ::sendmsg(reader->socket, &out, MSG_NOSIGNAL | MSG_DONTWAIT);
+            sent = ::sendmsg(socket, &out, MSG_NOSIGNAL | flags);
         while (sent < 0 && errno == EINTR);
         return sent == message.size();
     }
@@ -424,34 +563,42 @@ private:
     // Reads what the reader has sent; false when it is gone or broke the protocol.
     bool receive(Reader* reader)
     {
+        QByteArray& inbox = reader->inbox;
         for (;;) {
-            ssize_t got;
-            if (reader->headerGot < sizeof reader->header) {
-                got = ::read(reader->socket, reinterpret_cast<char*>(&reader->header) + reader->headerGot,
-                             sizeof reader->header - reader->headerGot);
-                if (got > 0) {
-                    reader->headerGot += size_t(got);
-                    if (reader->headerGot == sizeof reader->header && !expect(reader))
+            qsizetype at = 0;
+            for (;;) {
+                const qsizetype held = inbox.size() - at;
+                if (!reader->hasHeader) {
+                    if (held < qsizetype(sizeof reader->header))
+                        break;
+                    std::memcpy(&reader->header, inbox.constData() + at, sizeof reader->header);
+                    at += sizeof reader->header;
+                    if (!expect(reader))
                         return false;
+                    reader->hasHeader = true;
+                    continue;
                 }
-            } else {
-                got = ::read(reader->socket, reader->payload.data() + reader->payloadGot,
-                             size_t(reader->payload.size() - reader->payloadGot));
-                if (got > 0)
-                    reader->payloadGot += got;
+                if (held < qsizetype(reader->header.length))
+                    break;
+                const QByteArray payload = inbox.mid(at, reader->header.length);
+                at += reader->header.length;
+                reader->hasHeader = false;
+                if (!take(reader, reader->header, payload))
+                    return false;
             }
+            inbox.remove(0, at);
+            // What the message in hand still needs, and whatever else has come.
+            const qsizetype needed = reader->hasHeader ? qsizetype(reader->header.length) - inbox.size()
+                                                       : qsizetype(sizeof reader->header) - inbox.size();
+            const qsizetype room = std::max<qsizetype>(needed, 64 * 1024);
+            const qsizetype held = inbox.size();
+            inbox.resize(held + room);
+            const ssize_t got = ::read(reader->socket, inbox.data() + held, size_t(room));
+            inbox.resize(held + std::max<ssize_t>(got, 0));
             if (got == 0)
                 return false;
             if (got < 0)
                 return errno == EAGAIN || errno == EINTR;
-            if (reader->headerGot == sizeof reader->header && reader->payloadGot == reader->payload.size()) {
-                reader->headerGot = 0;
-                const bool sound = take(reader, reader->header, reader->payload);
-                reader->payload = QByteArray();
-                reader->payloadGot = 0;
-                if (!sound)
-                    return false;
-            }
         }
     }
 
@@ -475,8 +622,6 @@ private:
             if (header.length < sizeof(RvReaderWire::Accounts) || header.length > largest)
                 return false;
         }
-        reader->payload.resize(header.length);
-        reader->payloadGot = 0;
         return true;
     }
 
@@ -491,7 +636,7 @@ private:
             limit(reader);
             RvReaderWire::Header go;
             go.type = RvReaderWire::Go;
-            return transmit(reader, go, QByteArray(), -1);
+            return transmit(reader->socket, go, QByteArray(), -1);
         }
         case RvReaderWire::Started: {
             RvReaderWire::Reader in(payload);
@@ -528,19 +673,11 @@ private:
     // the next reader.
     void retire(Reader* reader, bool blamed)
     {
+        // Its accounts while it is still there; the first reader reaps it.
+        totals.seconds += double(cpuOf(*reader)) / 1e9;
+        totals.peakBytes = std::max({totals.peakBytes, reader->peak, peakOf(reader->pid)});
         ::kill(reader->pid, SIGKILL);
         ::close(reader->socket);
-        int status = 0;
-        struct rusage usage = {};
-        pid_t reaped;
-        do
-            reaped = ::wait4(reader->pid, &status, 0, &usage);
-        while (reaped < 0 && errno == EINTR);
-        if (reaped == reader->pid) {
-            totals.seconds += double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-                              + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-            totals.peakBytes = std::max(totals.peakBytes, qint64(usage.ru_maxrss) * 1024);
-        }
         if (blamed)
             ++totals.lost;
         std::deque<std::shared_ptr<Request>> held = std::move(reader->inFlight);
@@ -558,15 +695,18 @@ private:
     }
 
     std::mutex mutex;
-    std::condition_variable answered;
+    std::condition_variable ended;
     std::deque<std::shared_ptr<Request>> queue;
     std::vector<std::unique_ptr<Reader>> readers;
     int wake = -1;
+    pid_t first = -1;
+    int firstSocket = -1;
     int largest = 1;
     QString chosen;
     int failedStarts = 0;
     bool unusable = false;
     bool ending = false;
+    std::chrono::steady_clock::time_point watched_at;
     uint64_t nextId = 1;
     RvPictureReaders::Accounts totals;
 };

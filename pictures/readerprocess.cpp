@@ -17,7 +17,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
+#include <poll.h>
 #include <sched.h>
+#include <sys/wait.h>
+#include <vector>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -26,6 +30,19 @@
 namespace {
 
 constexpr int Socket = 3;
+
+// The readers the first one started, which end with it.
+std::vector<pid_t> children;
+
+// At the socket's end: the program is gone or done with this reader.
+[[noreturn]] void end()
+{
+    for (pid_t child : children)
+        ::kill(child, SIGKILL);
+    for (pid_t child : children)
+        ::waitpid(child, nullptr, 0);
+    ::_exit(0);
+}
 
 // Whole messages or nothing: a reader that cannot talk to the program ends.
 void sendAll(const void* data, size_t length)
@@ -36,7 +53,7 @@ void sendAll(const void* data, size_t length)
         if (sent < 0 && errno == EINTR)
             continue;
         if (sent <= 0)
-            ::_exit(0);
+            end();
         at += sent;
         length -= size_t(sent);
     }
@@ -48,8 +65,15 @@ void reply(RvReaderWire::Type type, uint64_t id, const QByteArray& head, const Q
     header.type = type;
     header.id = id;
     header.length = uint32_t(head.size() + body.size());
-    sendAll(&header, sizeof header);
-    sendAll(head.constData(), size_t(head.size()));
+    // One call for a small answer; a large one is not copied again.
+    QByteArray message(reinterpret_cast<const char*>(&header), sizeof header);
+    message.append(head);
+    if (body.size() < 256 * 1024) {
+        message.append(body);
+        sendAll(message.constData(), size_t(message.size()));
+        return;
+    }
+    sendAll(message.constData(), size_t(message.size()));
     sendAll(body.constData(), size_t(body.size()));
 }
 
@@ -60,7 +84,7 @@ void receiveAll(char* data, size_t length)
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
-            ::_exit(0);
+            end();
         data += got;
         length -= size_t(got);
     }
@@ -82,7 +106,7 @@ bool receive(RvReaderWire::Header* header, QByteArray* payload, int* descriptor)
         got = ::recvmsg(Socket, &message, MSG_CMSG_CLOEXEC);
     while (got < 0 && errno == EINTR);
     if (got <= 0)
-        ::_exit(0);
+        end();
     for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
         if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS)
             continue;
@@ -205,10 +229,36 @@ void loadEveryDecoder()
         buffer.open(QIODevice::ReadOnly);
         RvPictureFormats::reencode(&buffer, QStringLiteral("picture.png"), 90);
     }
-    // The toolkit's threads, which convert and scale large pictures.
-    const QImage scaled =
-        QImage(512, 512, QImage::Format_RGB32).scaled(300, 300, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    Q_UNUSED(scaled);
+    // The toolkit's threads, which convert and scale large pictures, are
+    // started by each reader when it first needs them: the first reader
+    // forks the others, and a fork keeps only the thread that made it.
+}
+
+// A reader's life once it has its own socket: sealed, then reading the
+// files it is handed until the program is done with it.
+[[noreturn]] void serve(RvReaderProcess::Fault fault)
+{
+    if (!RvReaderProcess::seal())
+        std::fprintf(stderr, "quorvix-reader: the system call filter could not be set; reading without it\n");
+    reply(RvReaderWire::Ready, 0, QByteArray());
+    RvReaderWire::Header header;
+    QByteArray payload;
+    int descriptor = -1;
+    receive(&header, &payload, &descriptor);
+    if (header.type != RvReaderWire::Go)
+        ::_exit(2);
+    uint32_t last = RvReaderWire::Check;
+    for (;;) {
+        receive(&header, &payload, &descriptor);
+        // What a whole picture's read kept goes back before a thumbnail,
+        // whose data limit is lower.
+        if (last == RvReaderWire::Reencode && header.type != RvReaderWire::Reencode)
+            ::malloc_trim(0);
+        last = header.type;
+        answer(header, payload, descriptor, fault);
+        if (descriptor >= 0)
+            ::close(descriptor);
+    }
 }
 
 } // namespace
@@ -287,26 +337,38 @@ int RvReaderProcess::run(int argc, char** argv, Fault fault)
     ::mallopt(M_TRIM_THRESHOLD, 512 << 20);
     QCoreApplication application(argc, argv);
     loadEveryDecoder();
-    if (!seal())
-        std::fprintf(stderr, "quorvix-reader: the system call filter could not be set; reading without it\n");
-
-    reply(RvReaderWire::Ready, 0, QByteArray());
-    RvReaderWire::Header header;
-    QByteArray payload;
-    int descriptor = -1;
-    receive(&header, &payload, &descriptor);
-    if (header.type != RvReaderWire::Go)
-        ::_exit(2);
-    uint32_t last = RvReaderWire::Check;
+    // The first reader starts the others: a fork of a process that has loaded
+    // everything costs a fraction of loading it again. It reads no file
+    // itself; the program hands it each new reader's socket.
+    const pid_t self = ::getpid();
     for (;;) {
+        struct pollfd socket = {Socket, POLLIN, 0};
+        ::poll(&socket, 1, 200);
+        // Readers that ended.
+        for (pid_t ended; (ended = ::waitpid(-1, nullptr, WNOHANG)) > 0;)
+            children.erase(std::remove(children.begin(), children.end(), ended), children.end());
+        if (!socket.revents)
+            continue;
+        RvReaderWire::Header header;
+        QByteArray payload;
+        int descriptor = -1;
         receive(&header, &payload, &descriptor);
-        // What a whole picture's read kept goes back before a thumbnail,
-        // whose data limit is lower.
-        if (last == RvReaderWire::Reencode && header.type != RvReaderWire::Reencode)
-            ::malloc_trim(0);
-        last = header.type;
-        answer(header, payload, descriptor, fault);
-        if (descriptor >= 0)
+        if (header.type != RvReaderWire::Fork || descriptor < 0)
+            ::_exit(2);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            // The new reader's socket in place of this one's.
+            ::dup2(descriptor, Socket);
             ::close(descriptor);
+            children.clear();
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (::getppid() != self)
+                ::_exit(1);
+            serve(fault);
+        }
+        ::close(descriptor);
+        if (child > 0)
+            children.push_back(child);
+        reply(RvReaderWire::Forked, header.id, RvReaderWire::Writer().integer(child).data);
     }
 }

@@ -24,6 +24,7 @@ uint32_t RvReaderWire::largestPayload(uint32_t type, bool fromReader)
             return 256;
         case Check:
         case Go:
+        case Fork:
             return 0;
         }
         return 0;
@@ -32,6 +33,7 @@ uint32_t RvReaderWire::largestPayload(uint32_t type, bool fromReader)
     case Ready:
         return 0;
     case Started:
+    case Forked:
         return 16;
     case Result:
         return LargestEncoding;
@@ -43,8 +45,8 @@ bool RvReaderWire::isValid(const Header& header, bool fromReader)
 {
     if (header.magic != Magic || header.spare != 0)
         return false;
-    const bool known = fromReader ? (header.type == Ready || header.type == Started || header.type == Result)
-                                  : (header.type >= Thumbnail && header.type <= Go);
+    const bool known = fromReader ? (header.type >= Ready && header.type <= Forked)
+                                  : (header.type >= Thumbnail && header.type <= Fork);
     return known && header.length <= largestPayload(header.type, fromReader);
 }
 

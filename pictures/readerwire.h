@@ -21,10 +21,12 @@ public:
         Reencode = 2,  // quality, the target's suffix; the file's descriptor
         Check = 3,     // the file's descriptor
         Go = 4,        // the limits are set: start reading requests
+        Fork = 5,      // to the first reader: start another; its socket
         // The reader's answers.
         Ready = 16,    // loaded and sealed, waiting for Go
         Started = 17,  // the file's header was checked: its declared pixels
         Result = 18,   // the outcome and the reader's own accounts
+        Forked = 19,   // the new reader's process id
     };
 
     struct Header

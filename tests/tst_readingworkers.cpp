@@ -8,6 +8,7 @@
 #include "core/filerecord.h"
 #include "naming/copyengine.h"
 #include "pictures/picturereaders.h"
+#include "support/hostilefiles.h"
 #include "support/photofixtures.h"
 #include "support/testsupport.h"
 
@@ -160,6 +161,71 @@ bool isRunning(pid_t pid)
     return state != 'Z' && state != 'X';
 }
 
+// Every hostile file of the earlier rounds, written into `folder` when
+// given, and whether it is a picture.
+QHash<QString, bool> hostileFiles(const QString& folder = QString())
+{
+    QHash<QString, bool> files;
+    for (const auto* list : {&RvHostileFiles::forgedJpegs, &RvHostileFiles::otherFormats,
+                             &RvHostileFiles::lyingHeaders, &RvHostileFiles::textPngs}) {
+        for (const RvHostileFile& file : *list) {
+            if (!folder.isEmpty())
+                rvWriteFile(folder + QLatin1Char('/') + QLatin1String(file.name), file.make());
+            files.insert(QLatin1String(file.name), list == &RvHostileFiles::textPngs);
+        }
+    }
+    return files;
+}
+
+// The child's hostile tasks: the pass or the copy over the hostile files,
+// checked, then the readers' own accounts written and the readers ended, so
+// that the parent's account of the child holds theirs too. Exits 0 when every
+// file came out as it should.
+int hostileChild(const QString& task, const QString& folder, const QString& accountsFile)
+{
+    const QHash<QString, bool> pictures = hostileFiles();
+    const QStringList names = QDir(folder).entryList(QDir::Files, QDir::Name);
+    bool expected = names.size() == pictures.size();
+    if (task == QLatin1String("hostile-pass")) {
+        QVector<RvFileRecord> records = recordsOf(folder, names);
+        runPass(records);
+        for (const RvFileRecord& record : records)
+            expected = expected && record.thumbnailState == (pictures[record.name] ? ThumbnailReady : ThumbnailUnavailable);
+    } else {
+        const QList<RvCopyEngine::Result> results = copyAll(folder, names, folder + QStringLiteral("-copies"));
+        for (int i = 0; i < names.size() && expected; ++i) {
+            const QByteArray source = contentOf(folder + QLatin1Char('/') + names[i]);
+            expected = results.value(i).outcome == RvCopyEngine::Saved
+                       && (contentOf(results[i].outputPath) == source) != pictures[names[i]];
+        }
+    }
+    const RvPictureReaders::Accounts accounts = RvPictureReaders::accounts();
+    RvPictureReaders::endReaders();
+    QFile out(accountsFile);
+    if (!out.open(QIODevice::WriteOnly))
+        return 5;
+    out.write(QByteArray::number(accounts.peakBytes) + ' ' + QByteArray::number(accounts.lost));
+    return expected ? 0 : 4;
+}
+
+// The test program run again as a child for one task.
+pid_t startChild(const QStringList& task)
+{
+    QList<QByteArray> arguments{QFile::encodeName(QCoreApplication::applicationFilePath()), "--reading-child"};
+    for (const QString& argument : task)
+        arguments << QFile::encodeName(argument);
+    std::vector<char*> argv;
+    for (QByteArray& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    return child;
+}
+
 // The child's tasks: a pass or a copy over a folder that keeps its readers
 // busy, writing their process ids to a file as they start.
 int readingChild(int argc, char** argv)
@@ -168,6 +234,8 @@ int readingChild(int argc, char** argv)
     const QString task = QString::fromLocal8Bit(argv[2]);
     const QString folder = QFile::decodeName(argv[3]);
     const QString idFile = QFile::decodeName(argv[4]);
+    if (task.startsWith(QLatin1String("hostile-")))
+        return hostileChild(task, folder, idFile);
     RvPictureReaders::setProgram(faultyReader());
     std::atomic<bool> over(false);
     std::thread reporter([&] {
@@ -214,6 +282,8 @@ private slots:
     void readersCanReachNothingButTheirFiles();
     void killedProgramLeavesNoReader_data();
     void killedProgramLeavesNoReader();
+    void hostileFilesStayWithinTheLimits_data();
+    void hostileFilesStayWithinTheLimits();
 };
 
 void TestReadingWorkers::initTestCase()
@@ -379,18 +449,7 @@ void TestReadingWorkers::killedProgramLeavesNoReader()
     for (int i = 0; i < 12; ++i)
         rvWriteFile(folder + QStringLiteral("/spin%1.jpg").arg(i), faulty("spin", i));
     const QString idFile = dir.filePath(QStringLiteral("readers"));
-    const QByteArray self = QFile::encodeName(QCoreApplication::applicationFilePath());
-    const QByteArray arguments[] = {self, "--reading-child", task.toLatin1(), QFile::encodeName(folder),
-                                    QFile::encodeName(idFile)};
-    std::vector<char*> argv;
-    for (const QByteArray& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.constData()));
-    argv.push_back(nullptr);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
+    const pid_t child = startChild({task, folder, idFile});
     QVERIFY(child > 0);
     // Once the readers are busy with their files.
     QList<pid_t> readers;
@@ -412,6 +471,43 @@ void TestReadingWorkers::killedProgramLeavesNoReader()
     QVERIFY(WIFSIGNALED(status));
     for (pid_t reader : readers)
         QTRY_VERIFY_WITH_TIMEOUT(!isRunning(reader), 10000);
+}
+
+void TestReadingWorkers::hostileFilesStayWithinTheLimits_data()
+{
+    QTest::addColumn<QString>("task");
+    QTest::newRow("thumbnail pass") << QStringLiteral("hostile-pass");
+    QTest::newRow("copy at reduced quality") << QStringLiteral("hostile-copy");
+}
+
+void TestReadingWorkers::hostileFilesStayWithinTheLimits()
+{
+    QFETCH(QString, task);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("hostile"));
+    hostileFiles(folder);
+    const QString accountsFile = dir.filePath(QStringLiteral("accounts"));
+    const pid_t child = startChild({task, folder, accountsFile});
+    QVERIFY(child > 0);
+    int status = 0;
+    struct rusage usage = {};
+    QCOMPARE(::wait4(child, &status, 0, &usage), child);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
+    // The program with its readers, which it ended and waited for.
+    const double seconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+                           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    const qint64 peak = qint64(usage.ru_maxrss) * 1024;
+    const QList<QByteArray> readers = contentOf(accountsFile).split(' ');
+    QCOMPARE(readers.size(), 2);
+    const qint64 readerPeak = readers[0].toLongLong();
+    qInfo("%s: %.2f s, peak %lld MB; the largest reader %lld MB, %d ended", qPrintable(task), seconds, peak >> 20,
+          readerPeak >> 20, readers[1].toInt());
+    if (rvSanitized())
+        return; // the sanitizer's own memory and time would be measured
+    QVERIFY2(seconds < 6, qPrintable(QString::number(seconds)));
+    QVERIFY2(peak < qint64(300) << 20, qPrintable(QString::number(peak >> 20)));
+    QVERIFY2(readerPeak < qint64(300) << 20, qPrintable(QString::number(readerPeak >> 20)));
 }
 
 int main(int argc, char** argv)
