@@ -110,27 +110,16 @@ uint64_t cpuOf(const Reader& reader)
     return ticks * (1000000000u / uint64_t(::sysconf(_SC_CLK_TCK)));
 }
 
-// The reader's data (private writable memory), from the system's account of it.
-qint64 dataOf(pid_t pid)
+// A figure of the reader's memory from the system's account of it: "VmData"
+// (its private writable memory) or "VmHWM" (the most it has held).
+qint64 memoryOf(pid_t pid, const QByteArray& field)
 {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
     if (!status.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmData:"))
-            return line.mid(7).trimmed().split(' ').value(0).toLongLong() * 1024;
-    return 0;
-}
-
-// The largest the reader's memory has been.
-qint64 peakOf(pid_t pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong() * 1024;
     return 0;
 }
 
@@ -631,7 +620,7 @@ private:
         case RvReaderWire::Ready: {
             reader->ready = true;
             failedStarts = 0;
-            reader->footprint = dataOf(reader->pid);
+            reader->footprint = memoryOf(reader->pid, "VmData");
             reader->headStart = cpuOf(*reader);
             limit(reader);
             RvReaderWire::Header go;
@@ -675,7 +664,7 @@ private:
     {
         // Its accounts while it is still there; the first reader reaps it.
         totals.seconds += double(cpuOf(*reader)) / 1e9;
-        totals.peakBytes = std::max({totals.peakBytes, reader->peak, peakOf(reader->pid)});
+        totals.peakBytes = std::max({totals.peakBytes, reader->peak, memoryOf(reader->pid, "VmHWM")});
         ::kill(reader->pid, SIGKILL);
         ::close(reader->socket);
         if (blamed)

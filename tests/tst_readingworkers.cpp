@@ -208,24 +208,6 @@ int hostileChild(const QString& task, const QString& folder, const QString& acco
     return expected ? 0 : 4;
 }
 
-// The test program run again as a child for one task.
-pid_t startChild(const QStringList& task)
-{
-    QList<QByteArray> arguments{QFile::encodeName(QCoreApplication::applicationFilePath()), "--reading-child"};
-    for (const QString& argument : task)
-        arguments << QFile::encodeName(argument);
-    std::vector<char*> argv;
-    for (QByteArray& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    return child;
-}
-
 // The child's tasks: a pass or a copy over a folder that keeps its readers
 // busy, writing their process ids to a file as they start.
 int readingChild(int argc, char** argv)
@@ -449,7 +431,7 @@ void TestReadingWorkers::killedProgramLeavesNoReader()
     for (int i = 0; i < 12; ++i)
         rvWriteFile(folder + QStringLiteral("/spin%1.jpg").arg(i), faulty("spin", i));
     const QString idFile = dir.filePath(QStringLiteral("readers"));
-    const pid_t child = startChild({task, folder, idFile});
+    const pid_t child = rvStartChild({task, folder, idFile});
     QVERIFY(child > 0);
     // Once the readers are busy with their files.
     QList<pid_t> readers;
@@ -487,17 +469,11 @@ void TestReadingWorkers::hostileFilesStayWithinTheLimits()
     const QString folder = dir.filePath(QStringLiteral("hostile"));
     hostileFiles(folder);
     const QString accountsFile = dir.filePath(QStringLiteral("accounts"));
-    const pid_t child = startChild({task, folder, accountsFile});
-    QVERIFY(child > 0);
-    int status = 0;
-    struct rusage usage = {};
-    QCOMPARE(::wait4(child, &status, 0, &usage), child);
-    QVERIFY(WIFEXITED(status));
-    QCOMPARE(WEXITSTATUS(status), 0);
     // The program with its readers, which it ended and waited for.
-    const double seconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-                           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    const qint64 peak = qint64(usage.ru_maxrss) * 1024;
+    const RvChildCost cost = rvRunChild({task, folder, accountsFile});
+    QCOMPARE(cost.exitCode, 0);
+    const double seconds = cost.seconds;
+    const qint64 peak = cost.peakBytes;
     const QList<QByteArray> readers = contentOf(accountsFile).split(' ');
     QCOMPARE(readers.size(), 2);
     const qint64 readerPeak = readers[0].toLongLong();
@@ -505,14 +481,14 @@ void TestReadingWorkers::hostileFilesStayWithinTheLimits()
           readerPeak >> 20, readers[1].toInt());
     if (rvSanitized())
         return; // the sanitizer's own memory and time would be measured
-    QVERIFY2(seconds < 6, qPrintable(QString::number(seconds)));
+    QVERIFY2(seconds < 4, qPrintable(QString::number(seconds)));
     QVERIFY2(peak < qint64(300) << 20, qPrintable(QString::number(peak >> 20)));
     QVERIFY2(readerPeak < qint64(300) << 20, qPrintable(QString::number(readerPeak >> 20)));
 }
 
 int main(int argc, char** argv)
 {
-    if (argc >= 5 && std::strcmp(argv[1], "--reading-child") == 0)
+    if (argc >= 5 && std::strcmp(argv[1], "--child") == 0)
         return readingChild(argc, argv);
     QApplication application(argc, argv);
     TestReadingWorkers test;
