@@ -392,6 +392,43 @@ int main(int argc, char** argv)
             std::printf("tiny: %.3f ms/file\n", shown.pass(tiny) / 1000);
         return finished();
     }
+    if (arguments.value(1) == QLatin1String("--pss")) {
+        // The memory of the program and of every process it started, once a
+        // pass over the 200 photos is done and they idle.
+        const QString bases = QString::fromLatin1(FixtureRoot) + QStringLiteral("/bases");
+        QDir().mkpath(bases);
+        makeBases(bases);
+        ShownList shown;
+        shown.pass(linkedFolder(QStringLiteral("photos200"), 200, false));
+        QThread::sleep(1);
+        long program = 0, others = 0;
+        for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            const qint64 pid = entry.toLongLong();
+            if (pid <= 0)
+                continue;
+            // The program, or one of its descendants.
+            qint64 up = pid;
+            while (up > 1 && up != QCoreApplication::applicationPid()) {
+                QFile stat(QStringLiteral("/proc/%1/stat").arg(up));
+                if (!stat.open(QIODevice::ReadOnly))
+                    break;
+                const QByteArray line = stat.readAll();
+                up = line.mid(line.lastIndexOf(')') + 2).split(' ').value(1).toLongLong();
+            }
+            if (up != QCoreApplication::applicationPid())
+                continue;
+            QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
+            if (!rollup.open(QIODevice::ReadOnly))
+                continue;
+            for (const QByteArray& line : rollup.readAll().split('\n'))
+                if (line.startsWith("Pss:"))
+                    (pid == QCoreApplication::applicationPid() ? program : others) +=
+                        line.mid(4).trimmed().split(' ').value(0).toLong();
+        }
+        std::printf("pss: program %ld KiB, its other processes %ld KiB, together %ld KiB\n", program, others,
+                    program + others);
+        return finished();
+    }
     if (arguments.value(1) == QLatin1String("--photos")) {
         // Only the pass over the 200 photos, for a run timed from outside.
         const QString bases = QString::fromLatin1(FixtureRoot) + QStringLiteral("/bases");

@@ -142,7 +142,12 @@ public:
     {
         std::unique_lock<std::mutex> lock(mutex);
         queue.push_back(request);
-        wakeUp();
+        // Handed to a running reader here, without waking the watch, which
+        // starts readers and wakes by itself while any reader is busy.
+        if (!ending)
+            dispatch(false);
+        if (!queue.empty() || !watchIsTimed)
+            wakeUp();
         request->answered.wait(lock, [&] { return request->done; });
     }
 
@@ -224,13 +229,14 @@ private:
                 ending = false;
                 ended.notify_all();
             }
-            dispatch();
+            dispatch(true);
             std::vector<pollfd> watched{{wake, POLLIN, 0}};
             bool busy = false;
             for (const auto& reader : readers) {
                 watched.push_back({reader->socket, POLLIN, 0});
                 busy = busy || !reader->inFlight.empty() || !reader->ready;
             }
+            watchIsTimed = busy;
             lock.unlock();
             // Often enough that a file past its allowance is ended within a
             // small part of it.
@@ -275,7 +281,9 @@ private:
         return nullptr;
     }
 
-    void dispatch()
+    // Hands the waiting files to readers; only the watch starts readers, so
+    // that they are all the watch's children.
+    void dispatch(bool starts)
     {
         if (unusable) {
             for (const auto& request : queue)
@@ -300,6 +308,8 @@ private:
                 waiting = 0;
             }
         }
+        if (!starts)
+            return;
         size_t starting = 0, decoding = 0;
         bool checker = false;
         for (const auto& reader : readers) {
@@ -695,6 +705,8 @@ private:
     int failedStarts = 0;
     bool unusable = false;
     bool ending = false;
+    // Whether the watch wakes by itself.
+    bool watchIsTimed = false;
     std::chrono::steady_clock::time_point watched_at;
     uint64_t nextId = 1;
     RvPictureReaders::Accounts totals;

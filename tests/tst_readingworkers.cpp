@@ -282,9 +282,18 @@ void TestReadingWorkers::faultyFileGivesNoThumbnailTheOthersTheirOwn_data()
     QTest::newRow("allocate without end") << QByteArray("allocate");
 }
 
+// Under the sanitizer no memory limit holds: a reader allocating without end
+// would take the machine's memory until its processor allowance ran out.
+static bool skipsWithoutMemoryLimit(const QByteArray& mode)
+{
+    return mode == "allocate" && rvSanitized();
+}
+
 void TestReadingWorkers::faultyFileGivesNoThumbnailTheOthersTheirOwn()
 {
     QFETCH(QByteArray, mode);
+    if (skipsWithoutMemoryLimit(mode))
+        QSKIP("no memory limit under the sanitizer");
     QTemporaryDir dir;
     const QStringList names = writeFolder(dir.path(), mode);
     const int bad = names.indexOf(QStringLiteral("p03-faulty.jpg"));
@@ -334,6 +343,8 @@ void TestReadingWorkers::faultyFileInThePreview_data()
 void TestReadingWorkers::faultyFileInThePreview()
 {
     QFETCH(QByteArray, mode);
+    if (skipsWithoutMemoryLimit(mode))
+        QSKIP("no memory limit under the sanitizer");
     QTemporaryDir dir;
     rvWriteFile(dir.filePath(QStringLiteral("faulty.jpg")), faulty(mode));
     rvWriteFile(dir.filePath(QStringLiteral("good.jpg")), encoded(noise(400, 300, 5), "JPEG"));
@@ -359,6 +370,8 @@ void TestReadingWorkers::faultyPictureIsCopiedAsItIs_data()
 void TestReadingWorkers::faultyPictureIsCopiedAsItIs()
 {
     QFETCH(QByteArray, mode);
+    if (skipsWithoutMemoryLimit(mode))
+        QSKIP("no memory limit under the sanitizer");
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("photos"));
     QStringList names = writeFolder(folder, mode, 5);
