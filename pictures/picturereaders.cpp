@@ -42,8 +42,11 @@ namespace {
 constexpr qint64 ReducedBudget = qint64(256) << 20;
 constexpr qint64 WholeBudget = qint64(1) << 30;
 constexpr qint64 ThreadRoom = qint64(128) << 20;
-// Files handed to one reader ahead of its answers.
+// Files handed to one reader ahead of its answers: a thumbnail's answer comes
+// back while the next is read; a whole picture takes long enough that one
+// waiting behind it would only keep another reader idle.
 constexpr size_t Depth = 2;
+constexpr size_t WholeDepth = 1;
 // A thumbnail or a header's check is far smaller than this.
 constexpr uint32_t LargestSmallResult = 16u << 20;
 
@@ -341,7 +344,7 @@ private:
                 continue;
             if (check)
                 return reader.get();
-            if (reader->inFlight.size() >= Depth
+            if (reader->inFlight.size() >= (request.whole ? WholeDepth : Depth)
                 || (!reader->inFlight.empty() && reader->inFlight.front()->whole != request.whole))
                 continue;
             if (!best || reader->inFlight.size() < best->inFlight.size())
