@@ -492,8 +492,8 @@ private:
     // Sets the reader's limits for the files it holds.
     void limit(Reader* reader)
     {
-        const int kind = reader->inFlight.empty() ? 0 : int(reader->inFlight.front()->whole);
 #ifndef QUORVIX_SANITIZED
+        const int kind = reader->inFlight.empty() ? 0 : int(reader->inFlight.front()->whole);
         // Its data: the footprint it had when ready, and one read's budget.
         if (kind != reader->limitedFor) {
             const qint64 bytes = reader->footprint + ThreadRoom + (kind ? WholeBudget : ReducedBudget);

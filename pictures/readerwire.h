@@ -86,7 +86,8 @@ public:
         bool sound = true;
 
     private:
-        const QByteArray& data;
+        // Its own (shared) copy: a reader may be made of a temporary.
+        const QByteArray data;
         qsizetype at = 0;
     };
 };
