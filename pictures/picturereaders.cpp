@@ -861,11 +861,11 @@ QList<qint64> RvPictureReaders::readerIds()
 double RvPictureReaders::allowance(bool wholeRead, qint64 pixels)
 {
     // Measured on photos up to 200 megapixels, with room to spare: a real
-    // picture takes at most a quarter of its allowance. The worst so far: a
-    // progressive photo's thumbnail at 35 ns a pixel, and a PNG written
-    // again as PNG at 240.
+    // picture takes at most a quarter of its allowance. The worst so far, on
+    // a loaded machine: a progressive photo's thumbnail at 60 ns a pixel,
+    // and a PNG written again as PNG at 240.
     const double base = 2;
-    const double perPixel = wholeRead ? 1000e-9 : 160e-9;
+    const double perPixel = wholeRead ? 1000e-9 : 250e-9;
     const double cap = 300;
     return std::min(cap, base + perPixel * double(std::max<qint64>(pixels, 0))) * SlowDown;
 }
