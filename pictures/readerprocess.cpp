@@ -263,7 +263,7 @@ void loadEveryDecoder()
 
 } // namespace
 
-bool RvReaderProcess::seal()
+bool RvReaderProcess::seal(bool forks)
 {
     scmp_filter_ctx filter = seccomp_init(SCMP_ACT_ALLOW);
     if (!filter)
@@ -290,8 +290,12 @@ bool RvReaderProcess::seal()
                      SCMP_SYS(pivot_root), SCMP_SYS(chroot), SCMP_SYS(acct), SCMP_SYS(swapon)})
         refuse(call);
     // Sockets, processes, other processes' memory and descriptors, limits.
+    if (!forks) {
+        refuse(SCMP_SYS(fork));
+        refuse(SCMP_SYS(vfork));
+    }
     for (int call : {SCMP_SYS(socket), SCMP_SYS(socketpair), SCMP_SYS(connect), SCMP_SYS(bind), SCMP_SYS(listen),
-                     SCMP_SYS(accept), SCMP_SYS(accept4), SCMP_SYS(fork), SCMP_SYS(vfork), SCMP_SYS(execve),
+                     SCMP_SYS(accept), SCMP_SYS(accept4), SCMP_SYS(execve),
                      SCMP_SYS(execveat), SCMP_SYS(ptrace), SCMP_SYS(process_vm_readv),
                      SCMP_SYS(process_vm_writev), SCMP_SYS(pidfd_open), SCMP_SYS(pidfd_getfd),
                      SCMP_SYS(pidfd_send_signal), SCMP_SYS(tkill), SCMP_SYS(setrlimit), SCMP_SYS(unshare),
@@ -301,12 +305,17 @@ bool RvReaderProcess::seal()
         refuse(call);
     // glibc falls back from clone3, whose flags a filter cannot see, to clone.
     refuse(SCMP_SYS(clone3), ENOSYS);
-    // Threads, and no other kind of child.
-    sound = seccomp_rule_add(filter, SCMP_ACT_ERRNO(EPERM), SCMP_SYS(clone), 1,
-                             SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_THREAD, 0)) == 0 && sound;
     // Limits may be read, not set.
     sound = seccomp_rule_add(filter, SCMP_ACT_ERRNO(EPERM), SCMP_SYS(prlimit64), 1,
                              SCMP_A2(SCMP_CMP_NE, 0)) == 0 && sound;
+    if (forks) {
+        sound = seccomp_load(filter) == 0 && sound;
+        seccomp_release(filter);
+        return sound;
+    }
+    // Threads, and no other kind of child.
+    sound = seccomp_rule_add(filter, SCMP_ACT_ERRNO(EPERM), SCMP_SYS(clone), 1,
+                             SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_THREAD, 0)) == 0 && sound;
     // Signals to itself only (abort() and the toolkit's threads).
     const scmp_datum_t self = scmp_datum_t(::getpid());
     for (int call : {SCMP_SYS(kill), SCMP_SYS(tgkill), SCMP_SYS(rt_sigqueueinfo), SCMP_SYS(rt_tgsigqueueinfo)})
@@ -341,6 +350,8 @@ int RvReaderProcess::run(int argc, char** argv, Fault fault)
     // everything costs a fraction of loading it again. It reads no file
     // itself; the program hands it each new reader's socket.
     const pid_t self = ::getpid();
+    if (!seal(true))
+        std::fprintf(stderr, "quorvix-reader: the system call filter could not be set; reading without it\n");
     for (;;) {
         struct pollfd socket = {Socket, POLLIN, 0};
         ::poll(&socket, 1, 200);

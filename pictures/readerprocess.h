@@ -3,11 +3,13 @@
 
 #include <cstdint>
 
-// The picture reader's own process: it loads every decoder it will need,
-// seals itself off from the system (no file opened, no socket, no process
-// started or traced, no limit raised), then reads the pictures whose
-// descriptors the program hands it over the socket on descriptor 3, one at a
-// time, and answers each. It ends when the program does.
+// The picture readers' processes. The first, which the program starts, loads
+// every decoder they will need and then only forks the others, one for each
+// socket the program hands it. Each of those seals itself off from the system
+// (no file opened, no socket, no process started or traced, no limit raised),
+// then reads the pictures whose descriptors the program hands it over its
+// socket on descriptor 3, one at a time, and answers each. They all end when
+// the program does.
 class RvReaderProcess
 {
 public:
@@ -20,7 +22,8 @@ public:
 
     // Refuses the calls that reach beyond the handed descriptors, for every
     // thread of the process and those it starts. False where it cannot be set.
-    static bool seal();
+    // The first reader, which starts the others, may still fork and end them.
+    static bool seal(bool forks = false);
 };
 
 #endif
