@@ -28,6 +28,7 @@
 #include <atomic>
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -266,6 +267,7 @@ private slots:
     void killedProgramLeavesNoReader();
     void hostileFilesStayWithinTheLimits_data();
     void hostileFilesStayWithinTheLimits();
+    void namedPipeIsNoPicture();
 };
 
 void TestReadingWorkers::initTestCase()
@@ -497,6 +499,16 @@ void TestReadingWorkers::hostileFilesStayWithinTheLimits()
     QVERIFY2(seconds < 4, qPrintable(QString::number(seconds)));
     QVERIFY2(peak < qint64(300) << 20, qPrintable(QString::number(peak >> 20)));
     QVERIFY2(readerPeak < qint64(300) << 20, qPrintable(QString::number(readerPeak >> 20)));
+}
+
+void TestReadingWorkers::namedPipeIsNoPicture()
+{
+    // Opening a pipe that nobody writes to would wait for ever.
+    QTemporaryDir dir;
+    QVERIFY(::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("pipe.jpg"))).constData(), 0600) == 0);
+    RvFileRecord record(QStringLiteral("pipe.jpg"), dir.path(), FileEntry, 0);
+    record.createThumbnail();
+    QCOMPARE(record.thumbnailState, int(ThumbnailUnavailable));
 }
 
 int main(int argc, char** argv)
