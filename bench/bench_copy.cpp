@@ -6,7 +6,7 @@
 //   20 camera-like JPEGs of 4000x3000 re-encoded at quality 80, against
 //   djpeg | cjpeg run on every core by xargs -P, then sync; once with the
 //   engine's workers on every core and once with one worker.
-// Usage: bench_copy [folder to work in [small|large|reencode] [rounds]]; by
+// Usage: bench_copy [folder to work in [small|large|reencode|reencode-engine] [rounds]]; by
 // default everything in a temporary folder, 5 rounds. The photos are made
 // once with ImageMagick (plasma with grain) and kept in /tmp for later runs.
 #include "bench/benchtable.h"
@@ -16,6 +16,7 @@
 #include "naming/copyingoptionsview.h"
 #include "naming/copyview.h"
 #include "naming/historyrow.h"
+#include "pictures/picturereaders.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -228,5 +229,16 @@ int main(int argc, char** argv)
         comparePlainCopies("copy 100 files of 8 MB", "<= 1.15", work, 100, 8 << 20);
     if (only.isEmpty() || only == QLatin1String("reencode"))
         compareReencoding(work);
+    // The engine's re-encoding alone, for a run timed from outside.
+    if (only == QLatin1String("reencode-engine")) {
+        const QString photos = cameraLikePhotos();
+        for (int round = 0; round < rounds; ++round) {
+            const QString destination = work + QStringLiteral("/out%1").arg(round);
+            QDir().mkpath(destination);
+            std::printf("re-encode 20 photos: %.2f s\n", engineSeconds(photos, destination, true, 0));
+        }
+    }
+    // The readers are ended and waited for: their processor time counts too.
+    RvPictureReaders::endReaders();
     return 0;
 }

@@ -16,6 +16,7 @@
 #include "core/appcontext.h"
 #include "pictures/compactimage.h"
 #include "pictures/pictureformats.h"
+#include "pictures/picturereaders.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -365,6 +366,14 @@ long childPeak(const QString& mode, const QString& folder)
     return child.readAllStandardOutput().trimmed().toLong();
 }
 
+// The readers are ended and waited for, so that a run timed from outside
+// counts their processor time too.
+int finished()
+{
+    RvPictureReaders::endReaders();
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -381,7 +390,56 @@ int main(int argc, char** argv)
         const int tinyRounds = std::max(1, arguments.value(2).toInt());
         for (int round = 0; round < tinyRounds; ++round)
             std::printf("tiny: %.3f ms/file\n", shown.pass(tiny) / 1000);
-        return 0;
+        return finished();
+    }
+    if (arguments.value(1) == QLatin1String("--pss")) {
+        // The memory of the program and of every process it started, once a
+        // pass over the 200 photos is done and they idle.
+        const QString bases = QString::fromLatin1(FixtureRoot) + QStringLiteral("/bases");
+        QDir().mkpath(bases);
+        makeBases(bases);
+        ShownList shown;
+        shown.pass(linkedFolder(QStringLiteral("photos200"), 200, false));
+        QThread::sleep(1);
+        long program = 0, others = 0;
+        for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            const qint64 pid = entry.toLongLong();
+            if (pid <= 0)
+                continue;
+            // The program, or one of its descendants.
+            qint64 up = pid;
+            while (up > 1 && up != QCoreApplication::applicationPid()) {
+                QFile stat(QStringLiteral("/proc/%1/stat").arg(up));
+                if (!stat.open(QIODevice::ReadOnly))
+                    break;
+                const QByteArray line = stat.readAll();
+                up = line.mid(line.lastIndexOf(')') + 2).split(' ').value(1).toLongLong();
+            }
+            if (up != QCoreApplication::applicationPid())
+                continue;
+            QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
+            if (!rollup.open(QIODevice::ReadOnly))
+                continue;
+            for (const QByteArray& line : rollup.readAll().split('\n'))
+                if (line.startsWith("Pss:"))
+                    (pid == QCoreApplication::applicationPid() ? program : others) +=
+                        line.mid(4).trimmed().split(' ').value(0).toLong();
+        }
+        std::printf("pss: program %ld KiB, its other processes %ld KiB, together %ld KiB\n", program, others,
+                    program + others);
+        return finished();
+    }
+    if (arguments.value(1) == QLatin1String("--photos")) {
+        // Only the pass over the 200 photos, for a run timed from outside.
+        const QString bases = QString::fromLatin1(FixtureRoot) + QStringLiteral("/bases");
+        QDir().mkpath(bases);
+        makeBases(bases);
+        const QString photos = linkedFolder(QStringLiteral("photos200"), 200, false);
+        ShownList shown;
+        const int photoRounds = std::max(1, arguments.value(2).toInt());
+        for (int round = 0; round < photoRounds; ++round)
+            std::printf("photos: %.0f ms\n", shown.pass(photos));
+        return finished();
     }
     if (arguments.value(1) == QLatin1String("--photos")) {
         // Only the pass over the 200 photos on all cores, for a whole-process timer.
@@ -477,5 +535,5 @@ int main(int argc, char** argv)
     }
     rvPrintFigure("memory per kept thumbnail", median(ours), median(plain), "KiB", "kept as 280x210 pixmaps",
                   "<= 120 KiB");
-    return 0;
+    return finished();
 }

@@ -37,10 +37,12 @@ RvThumbnailPool::RvThumbnailPool(const QStringList& paths)
     : paths(paths), submitted(0), shared(std::make_shared<Shared>())
 {
     const int workers = workerCount();
-    threads()->setMaxThreadCount(workers);
+    // Each thread waits on a reader process: two a worker keep the readers
+    // fed with the next file while the last one's answer comes back.
+    threads()->setMaxThreadCount(2 * workers);
     // Enough files queued to keep every worker busy while the GUI thread
     // takes the finished ones, and no more.
-    window = 2 * workers;
+    window = 3 * workers;
     shared->results.resize(size_t(paths.size()));
     shared->finished.assign(size_t(paths.size()), 0);
     while (submitted < paths.size() && submitted < window)

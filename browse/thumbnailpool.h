@@ -7,10 +7,10 @@
 
 #include <memory>
 
-// Reads the thumbnails of a list of files on worker threads, one per core,
-// and hands them back in the list's order. The workers only read and pack
-// pixels; a bounded number of files is in flight, so memory does not grow
-// with the list. Used from the GUI thread, for the length of one pass.
+// Reads the thumbnails of a list of files on worker threads, two per core,
+// each waiting on a reader process, and hands them back in the list's order.
+// A bounded number of files is in flight, so memory does not grow with the
+// list. Used from the GUI thread, for the length of one pass.
 class RvThumbnailPool
 {
 public:

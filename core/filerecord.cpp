@@ -2,7 +2,7 @@
 
 #include "core/thumbnailicon.h"
 #include "pictures/compactimage.h"
-#include "pictures/pictureformats.h"
+#include "pictures/picturereaders.h"
 
 RvFileRecord::RvFileRecord()
     : kind(0), size(0), row(0), thumbnailState(ThumbnailUnset)
@@ -27,8 +27,9 @@ bool RvFileRecord::wantsThumbnail() const
 
 RvCompactImage RvFileRecord::readThumbnail(const QString& path)
 {
-    // Decoding straight at thumbnail size keeps a folder of large photos quick.
-    return RvCompactImage::pack(RvPictureFormats::read(path, QSize(280, 210)));
+    // Decoding straight at thumbnail size keeps a folder of large photos
+    // quick; a reader process does it, within the file's limits.
+    return RvPictureReaders::thumbnail(path, QSize(280, 210));
 }
 
 void RvFileRecord::takeThumbnail(const RvCompactImage& pixels)

@@ -4,6 +4,7 @@
 #include "naming/pendingcopy.h"
 #include "naming/reencodequeue.h"
 #include "pictures/pictureformats.h"
+#include "pictures/picturereaders.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -197,7 +198,7 @@ private:
         if (item.reencoding == ReencodingStarted)
             picture = queue->takeOldest();
         else if (engine.reduceQuality)
-            picture = RvPictureFormats::reencode(item.source.get(), item.firstPath, engine.quality);
+            picture = RvPictureReaders::reencode(item.source.get(), item.firstPath, engine.quality);
         // Every picture is re-encoded, even at the highest quality; anything
         // else is copied as it is.
         if (picture.status == RvPictureFormats::Reencoding::EncodingFailed)

@@ -1,5 +1,7 @@
 #include "naming/reencodequeue.h"
 
+#include "pictures/picturereaders.h"
+
 #include <QIODevice>
 #include <QMutexLocker>
 
@@ -40,7 +42,7 @@ void RvReencodeQueue::start(QIODevice* source, const QString& targetPath, int qu
     memoryInUse += cost;
     jobs.push_back(job);
     pool.start([this, job, source, targetPath, quality] {
-        RvPictureFormats::Reencoding result = RvPictureFormats::reencode(source, targetPath, quality);
+        RvPictureFormats::Reencoding result = RvPictureReaders::reencode(source, targetPath, quality);
         QMutexLocker locker(&mutex);
         job->result = std::move(result);
         job->done = true;
@@ -63,11 +65,11 @@ RvPictureFormats::Reencoding RvReencodeQueue::takeOldest()
 
 qint64 RvReencodeQueue::cost(QIODevice* source)
 {
-    // From the checked header and what the reader says before decoding: a
-    // file that fails the check is copied as it is. Copies keep their format,
-    // so the writer counted is the source's own.
-    const QByteArray format = RvPictureFormats::formatOfHead(source->peek(64));
-    const qint64 holds = format.isEmpty() ? 0 : RvPictureFormats::reencodingCost(source, format);
+    // From the checked header and what the toolkit's reader says before
+    // decoding, both in a reader process: a file that fails the check is
+    // copied as it is.
+    qint64 holds = 0;
+    RvPictureReaders::check(source, &holds);
     source->seek(0);
     return qMax<qint64>(holds, source->size());
 }

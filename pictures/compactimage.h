@@ -30,6 +30,9 @@ public:
     RvCompactImage withPackedBytes(const QByteArray& packed) const;
 
 private:
+    // The readers' socket carries packed pictures whole.
+    friend class RvReaderWire;
+
     enum Coding : quint8 { Planes, Deflated };
 
     QSize dimensions;

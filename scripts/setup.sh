@@ -5,6 +5,7 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 # libjpeg62-turbo-dev: JPEG reads and re-encodings in bounded memory;
+# libseccomp-dev and pkgconf: the picture readers' system call filter;
 # xvfb, xauth, xdotool and libx11-dev: the tests that run the program on a real
 # X server; desktop-file-utils: the install test checks the desktop entry;
 # libjpeg-turbo-progs and libvips-tools: the benchmarks' baselines;
@@ -12,7 +13,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # copy and rename on USB-stick media made on loop images, and the checkers they
 # run on them afterwards (fsck.exfat, fsck.fat, ntfsfix).
 packages=(build-essential cmake qt6-base-dev qt6-image-formats-plugins libgl1-mesa-dev libx11-dev
-          libjpeg62-turbo-dev xvfb xauth xdotool x11-utils imagemagick desktop-file-utils
+          libjpeg62-turbo-dev libseccomp-dev pkgconf xvfb xauth xdotool x11-utils imagemagick desktop-file-utils
           libjpeg-turbo-progs libvips-tools exfat-fuse exfatprogs fusefat dosfstools ntfs-3g fuse3)
 missing=()
 for p in "${packages[@]}"; do

@@ -6,6 +6,7 @@
 #include "core/filerecord.h"
 #include "pictures/pictureformats.h"
 #include "support/cutdevice.h"
+#include "support/hostilefiles.h"
 #include "support/photofixtures.h"
 #include "support/picturebytes.h"
 
@@ -22,80 +23,9 @@ namespace {
 
 using namespace RvPictureBytes;
 
-// A small real PNG with `chunks` compressed text chunks of distinct keywords,
-// half before its pixels and half after, each inflating to almost 8 MB (the
-// PNG library's limit for one chunk).
-QByteArray textPng(int chunks, bool international)
-{
-    QImage image(64, 48, QImage::Format_RGB32);
-    for (int y = 0; y < 48; ++y)
-        for (int x = 0; x < 64; ++x)
-            image.setPixel(x, y, qRgb(x * 4, y * 5, (x * y) & 255));
-    QByteArray plain;
-    QBuffer buffer(&plain);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter(&buffer, "png").write(image);
-    static const QByteArray text = qCompress(QByteArray(7900000, 'a'), 9).mid(4);
-    QByteArray before, after;
-    for (int i = 0; i < chunks; ++i) {
-        const QByteArray keyword = "Comment" + QByteArray::number(i);
-        const QByteArray chunk = international
-                                     ? pngChunk("iTXt", keyword + QByteArray("\0\1\0\0\0", 5) + text)
-                                     : pngChunk("zTXt", keyword + QByteArray("\0\0", 2) + text);
-        (i % 2 ? after : before) += chunk;
-    }
-    // After the header chunk, and before the end chunk.
-    const qsizetype pixels = 8 + 25;
-    return plain.left(pixels) + before + plain.mid(pixels, plain.size() - pixels - 12) + after + plain.right(12);
-}
-
-// An RLE8 BMP of 30 lines of 8388648 pixels, each line a few runs and its end.
-QByteArray runLengthBmp(int bits)
-{
-    QByteArray data;
-    for (int y = 0; y < 30; ++y)
-        data += QByteArray("\xff\x01\xff\x02\x10\x03", 6).repeated(7) + QByteArray("\x00\x00", 2);
-    data += QByteArray("\x00\x01", 2);
-    return bmp(8388648, 30, bits, bits == 8 ? 1 : 2, data);
-}
-
-// A GIF whose logical screen is `side` x `side` (within the toolkit's own
-// limit), its one frame a single pixel.
-QByteArray screenGif(int side)
-{
-    return QByteArray("GIF89a") + little(side, 2) + little(side, 2) + QByteArray("\x80\x00\x00", 3)
-           + QByteArray(6, '\0') + "," + little(0, 4) + little(1, 2) + little(1, 2) + QByteArray(1, '\0')
-           + QByteArray("\x02\x02\x44\x01\x00;", 6);
-}
-
-const quint32 most = 2147483647;
-
-struct Hostile
-{
-    const char* name;
-    QByteArray (*make)();
-};
-
-// None of these is a picture.
-const Hostile hostiles[] = {
-    {"rle8-8388648x30.bmp", [] { return runLengthBmp(8); }},
-    {"rle4-8388648x30.bmp", [] { return runLengthBmp(4); }},
-    {"screen-5600.gif", [] { return screenGif(5600); }},
-    {"most.png", [] { return pngHeader(most, most, 8, 2) + pngChunk("IDAT", QByteArray(64, 'x')) + pngChunk("IEND", {}); }},
-    {"most.bmp", [] { return bmp(qint32(most), qint32(most), 24, 0, QByteArray(64, '\0')); }},
-    {"most-height.bmp", [] { return bmp(1, -qint32(most), 65535, 0, QByteArray(64, '\0')); }},
-    {"most.ppm", [] { return QByteArray("P6\n2147483647 2147483647\n255\n") + QByteArray(100, '\x40'); }},
-    {"most.xpm", [] {
-         return QByteArray("/* XPM */\nstatic char *h[] = {\n\"2147483647 2147483647 1 999999999999\",\n\"a c #ff0000\",\n\"a\"};\n");
-     }},
-    {"most.tif", [] { return tiff(most, most, 64); }},
-};
-
-// Pictures whose text the decoder is never given.
-const Hostile texts[] = {
-    {"ztxt-287k.png", [] { return textPng(36, false); }},
-    {"itxt-287k.png", [] { return textPng(36, true); }},
-};
+using Hostile = RvHostileFile;
+const auto& hostiles = RvHostileFiles::otherFormats;
+const auto& texts = RvHostileFiles::textPngs;
 
 using CutDevice = RvCutDevice;
 

@@ -7,6 +7,7 @@
 #include "pictures/jpegcodec.h"
 #include "pictures/pictureformats.h"
 #include "support/forgedjpeg.h"
+#include "support/hostilefiles.h"
 #include "support/photofixtures.h"
 
 #include <QApplication>
@@ -21,100 +22,14 @@
 #include <cstring>
 
 using namespace RvForgedJpeg;
+using RvHostileFiles::detailed;
+using RvHostileFiles::emptySegments;
+using RvHostileFiles::flat;
 
 namespace {
 
-QImage flat(int width, int height, bool grey)
-{
-    QImage image(width, height, grey ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
-    image.fill(QColor(90, 140, 200));
-    return image;
-}
-
-// Noise over a plasma-like pattern: detail in every block.
-QImage detailed(int width, int height, bool grey = false)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    quint32 noise = 2463534242u;
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            noise ^= noise << 13;
-            noise ^= noise >> 17;
-            noise ^= noise << 5;
-            const int n = int(noise & 31);
-            image.setPixel(x, y, qRgb((x * 3 + n) & 255, (y * 5 + x + n) & 255, (x * y / 7 + 2 * n) & 255));
-        }
-    }
-    return grey ? image.convertToFormat(QImage::Format_Grayscale8) : image;
-}
-
-// `count` empty segments, their markers taken in turn from `markers`.
-QByteArray emptySegments(int count, const std::vector<int>& markers)
-{
-    QByteArray bytes;
-    for (int n = 0; n < count; ++n)
-        bytes += segment(markers[size_t(n) % markers.size()]);
-    return bytes;
-}
-
-// Comments of 60 KB each, `count` of them: bytes that hold no picture.
-QByteArray padding(int count)
-{
-    QByteArray bytes;
-    for (int n = 0; n < count; ++n)
-        bytes += segment(0xfe, QByteArray(60000, 'x'));
-    return bytes;
-}
-
-struct Forged
-{
-    const char* name;
-    QByteArray (*make)();
-};
-
-const Forged forged[] = {
-    // A few bytes a scan, every scan over 7.6 million blocks.
-    {"scans-499-22000-grey.jpg", [] { return declaring(encode(flat(64, 64, true), true, manyScans(1, 499)), 22000, 22000); }},
-    {"scans-499-8000-grey.jpg", [] { return declaring(encode(flat(64, 64, true), true, manyScans(1, 499)), 8000, 8000); }},
-    {"scans-501-8000-grey.jpg", [] { return declaring(encode(flat(64, 64, true), true, manyScans(1, 501)), 8000, 8000); }},
-    {"scans-500-4000-colour.jpg", [] { return declaring(encode(detailed(420, 420), true, manyScans(3, 500)), 4000, 4000); }},
-    {"scans-499-2000-huffman.jpg", [] { return encode(flat(2000, 2000, true), false, manyScans(1, 499)); }},
-    // One scan whose data ends at once.
-    {"arithmetic-65500-grey.jpg", [] { return declaring(encode(flat(8, 8, true), true), 65500, 65500); }},
-    {"arithmetic-16000-turned.jpg", [] {
-         return RvPhotoFixtures::withOrientation(declaring(encode(flat(16, 16, false), true), 16000, 16000), 6);
-     }},
-    // Real arithmetic-coded data that ends early: the rest of the scan is
-    // read as zeros, which decode slowly after real data.
-    {"arithmetic-after-data-8000-grey.jpg", [] { return declaring(encode(detailed(128, 128, true), true), 8000, 8000); }},
-    {"arithmetic-after-data-4000-colour.jpg", [] {
-         return declaring(encode(detailed(96, 96), true, bandedScans(3, 2)), 4000, 4000);
-     }},
-    // Empty segments by the ten thousand, before the first scan and between
-    // scans: saving each would walk all those saved before it.
-    {"segments-100000-comments.jpg", [] { return inserted(encode(flat(64, 64, true), false), emptySegments(100000, {0xfe})); }},
-    {"segments-40000-applications.jpg", [] {
-         return inserted(encode(flat(64, 64, false), false), emptySegments(40000, {0xe1, 0xe2, 0xfe, 0xe5, 0xe0, 0xee}));
-     }},
-    {"segments-40000-between-scans.jpg", [] {
-         return inserted(encode(flat(64, 64, true), false, bandedScans(1, 2)), emptySegments(40000, {0xfe, 0xe1}), 3);
-     }},
-    // Arithmetic refinement scans over all 63 coefficients, each decoding a
-    // decision for every coefficient of every block from almost nothing, the
-    // larger ones with comments that pay for nothing.
-    {"refinement-5792-grey.jpg", [] {
-         return declaring(encode(flat(64, 64, true), true, refinementScans(1, 9)), 5792, 5792);
-     }},
-    {"refinement-11000-padded.jpg", [] {
-         return inserted(declaring(encode(flat(64, 64, true), true, refinementScans(1, 9)), 11000, 11000), padding(1));
-     }},
-    {"refinement-22000-grey.jpg", [] {
-         return declaring(encode(flat(64, 64, true), true, refinementScans(1, 9)), 22000, 22000);
-     }},
-    {"refinement-22000-padded.jpg", [] {
-         return inserted(declaring(encode(flat(64, 64, true), true, refinementScans(1, 9)), 22000, 22000), padding(9));
-     }},
-};
+using Forged = RvHostileFile;
+const auto& forged = RvHostileFiles::forgedJpegs;
 
 // A JPEG with the metadata the toolkit keeps: densities that differ, a
 // comment, an ICC profile for colour, and an EXIF orientation.

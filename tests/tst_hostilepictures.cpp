@@ -3,6 +3,7 @@
 #include "core/filerecord.h"
 #include "pictures/pictureformats.h"
 #include "support/copyfixture.h"
+#include "support/hostilefiles.h"
 #include "support/photofixtures.h"
 #include "support/picturebytes.h"
 #include "support/statustexts.h"
@@ -25,75 +26,8 @@ namespace {
 
 using namespace RvPictureBytes;
 
-// A text chunk whose length field claims about 2 GiB, in a file of a few hundred bytes.
-QByteArray lyingPng()
-{
-    return pngHeader(100, 100, 8, 2) + big32(0x7ffffff0) + "tEXt" + "Comment" + QByteArray(1, '\0')
-           + QByteArray(300, 'x');
-}
-
-// A valid PNG of 30000x30000 black pixels.
-QByteArray oneColourPng()
-{
-    const int width = 30000, height = 30000;
-    const QByteArray rows(qsizetype(height) * (1 + width / 8), '\0');
-    return pngHeader(width, height, 1, 0) + pngChunk("IDAT", qCompress(rows, 9).mid(4)) + pngChunk("IEND", {});
-}
-
-// A real progressive JPEG, its frame made to declare 20000x20000, cut short
-// soon after its first scan starts.
-QByteArray cutProgressiveJpeg()
-{
-    QImage image(16, 16, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setProgressiveScanWrite(true);
-    writer.write(image);
-    const qsizetype frame = bytes.indexOf("\xff\xc2");
-    const qsizetype scan = bytes.indexOf("\xff\xda");
-    if (frame < 0 || scan < 0)
-        return QByteArray();
-    qToBigEndian<quint16>(20000, bytes.data() + frame + 5);
-    qToBigEndian<quint16>(20000, bytes.data() + frame + 7);
-    const int scanLength = qFromBigEndian<quint16>(bytes.constData() + scan + 2);
-    return bytes.left(scan + 2 + scanLength + 8);
-}
-
-QByteArray hugeGif()
-{
-    return QByteArray("GIF89a") + little(65535, 2) + little(65535, 2) + QByteArray("\xf0\x00\x00", 3)
-           + QByteArray(6, '\0') + "," + little(0, 4) + little(65535, 2) + little(65535, 2) + QByteArray(1, '\0')
-           + QByteArray("\x02\x02\x44\x01\x00;", 6);
-}
-
-struct Hostile
-{
-    const char* name;
-    QByteArray (*make)();
-};
-
-const Hostile hostiles[] = {
-    {"cut-progressive.jpg", cutProgressiveJpeg},
-    {"lying-chunk.png", lyingPng},
-    {"one-colour-30000.png", oneColourPng},
-    {"huge.gif", hugeGif},
-    {"huge-uncompressed.bmp", [] { return bmp(50000, 50000, 24, 0, QByteArray(64, '\0')); }},
-    {"huge-rle.bmp", [] { return bmp(60000, -60000, 8, 1, QByteArray("\x00\x01", 2)); }},
-    {"huge.tif", [] { return tiff(100000, 100000, 64); }},
-    {"lying-strip.tif", [] { return tiff(100, 100, 1u << 30); }},
-    {"huge.ppm", [] { return QByteArray("P6\n60000 60000\n255\n") + QByteArray(100, '\x40'); }},
-    {"huge.pgm", [] { return QByteArray("P5 40000 40000 65535 ") + QByteArray(100, '\x40'); }},
-    {"huge-plain.pbm", [] { return QByteArray("P1\n# made by hand\n30000 30000\n") + QByteArray(200, '1'); }},
-    {"huge.xbm", [] {
-         return QByteArray("#define h_width 30000\n#define h_height 30000\nstatic char h_bits[] = {\n0x00, 0xff };\n");
-     }},
-    {"huge.xpm", [] {
-         return QByteArray("/* XPM */\nstatic char *h[] = {\n\"30000 30000 1 1\",\n\"a c #ff0000\",\n\"aaaa\"};\n");
-     }},
-};
+using Hostile = RvHostileFile;
+const auto& hostiles = RvHostileFiles::lyingHeaders;
 
 
 // Big pictures in small files, for the memory and time their reads take. The

@@ -88,7 +88,8 @@ void TestInstall::initTestCase()
 
 void TestInstall::installsTheProgramItsEntryAndItsIconsOnly()
 {
-    QStringList expected = {"bin/quorvix", "share/applications/quorvix.desktop"};
+    // The picture reader beside the program, which finds it there.
+    QStringList expected = {"bin/quorvix", "bin/quorvix-reader", "share/applications/quorvix.desktop"};
     for (const int size : iconSizes)
         expected << iconPath(size);
     QStringList files;
@@ -99,9 +100,11 @@ void TestInstall::installsTheProgramItsEntryAndItsIconsOnly()
     files.sort();
     QCOMPARE(files, expected);
 
-    const QFileInfo program(installed("bin/quorvix"));
-    QVERIFY(program.isExecutable());
-    QVERIFY(program.permissions() & QFile::ExeOther);
+    for (const char* name : {"bin/quorvix", "bin/quorvix-reader"}) {
+        const QFileInfo program(installed(name));
+        QVERIFY(program.isExecutable());
+        QVERIFY(program.permissions() & QFile::ExeOther);
+    }
     QVERIFY(QFileInfo(installed("share/applications/quorvix.desktop")).permissions() & QFile::ReadOther);
 }
 

@@ -171,9 +171,8 @@ QByteArray RvPhotoFixtures::withOrientation(const QByteArray& jpeg, int orientat
     return jpeg.left(2) + segment + jpeg.mid(2);
 }
 
-RvChildCost rvRunChild(const QStringList& task)
+pid_t rvStartChild(const QStringList& task)
 {
-    RvChildCost cost;
     QList<QByteArray> arguments{QFile::encodeName(QCoreApplication::applicationFilePath()), "--child"};
     for (const QString& argument : task)
         arguments.append(QFile::encodeName(argument));
@@ -186,6 +185,13 @@ RvChildCost rvRunChild(const QStringList& task)
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }
+    return child;
+}
+
+RvChildCost rvRunChild(const QStringList& task)
+{
+    RvChildCost cost;
+    const pid_t child = rvStartChild(task);
     if (child < 0)
         return cost;
     int status = 0;

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <sys/types.h>
+
 // Camera-size photos for tests, made once and kept under the temporary folder
 // (keyed by their parameters, so the sanitizer pass reuses them): ImageMagick
 // paints a plasma with noise, which is spread over the whole picture with a
@@ -36,6 +38,8 @@ struct RvChildCost
 // (the re-encoding sized first, as the copy engine does).
 // The child exits 0 when it got a picture (or an encoding), 3 when not.
 RvChildCost rvRunChild(const QStringList& task);
+// The same child started, not waited for: its process id, or -1.
+pid_t rvStartChild(const QStringList& task);
 
 // A test's main() hands its arguments here first; true when they asked for a
 // child task, whose exit code is then in `exitCode`.

@@ -1,0 +1,390 @@
+#include "pictures/readerprocess.h"
+
+#include "pictures/compactimage.h"
+#include "pictures/descriptordevice.h"
+#include "pictures/pictureformats.h"
+#include "pictures/readerwire.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QImage>
+
+#include <seccomp.h>
+
+#include <cerrno>
+#include <csignal>
+#include <malloc.h>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <algorithm>
+#include <poll.h>
+#include <sched.h>
+#include <sys/wait.h>
+#include <vector>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int Socket = 3;
+
+// The readers the first one started, which end with it.
+std::vector<pid_t> children;
+
+// At the socket's end: the program is gone or done with this reader.
+[[noreturn]] void end()
+{
+    for (pid_t child : children)
+        ::kill(child, SIGKILL);
+    for (pid_t child : children)
+        ::waitpid(child, nullptr, 0);
+    ::_exit(0);
+}
+
+// Whole messages or nothing: a reader that cannot talk to the program ends.
+void sendAll(const void* data, size_t length)
+{
+    const char* at = static_cast<const char*>(data);
+    while (length > 0) {
+        const ssize_t sent = ::send(Socket, at, length, MSG_NOSIGNAL);
+        if (sent < 0 && errno == EINTR)
+            continue;
+        if (sent <= 0)
+            end();
+        at += sent;
+        length -= size_t(sent);
+    }
+}
+
+void reply(RvReaderWire::Type type, uint64_t id, const QByteArray& head, const QByteArray& body = QByteArray())
+{
+    RvReaderWire::Header header;
+    header.type = type;
+    header.id = id;
+    header.length = uint32_t(head.size() + body.size());
+    // One call for a small answer; a large one is not copied again.
+    QByteArray message(reinterpret_cast<const char*>(&header), sizeof header);
+    message.append(head);
+    if (body.size() < 256 * 1024) {
+        message.append(body);
+        sendAll(message.constData(), size_t(message.size()));
+        return;
+    }
+    sendAll(message.constData(), size_t(message.size()));
+    sendAll(body.constData(), size_t(body.size()));
+}
+
+void receiveAll(char* data, size_t length)
+{
+    while (length > 0) {
+        const ssize_t got = ::read(Socket, data, length);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            end();
+        data += got;
+        length -= size_t(got);
+    }
+}
+
+// The next request, with the descriptor that came with it (-1 when none did).
+bool receive(RvReaderWire::Header* header, QByteArray* payload, int* descriptor)
+{
+    *descriptor = -1;
+    char control[CMSG_SPACE(sizeof(int) * 4)];
+    struct iovec part = {header, sizeof *header};
+    struct msghdr message = {};
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    ssize_t got;
+    do
+        got = ::recvmsg(Socket, &message, MSG_CMSG_CLOEXEC);
+    while (got < 0 && errno == EINTR);
+    if (got <= 0)
+        end();
+    for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
+        if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS)
+            continue;
+        const size_t count = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+        for (size_t i = 0; i < count; ++i) {
+            int fd;
+            std::memcpy(&fd, CMSG_DATA(c) + i * sizeof(int), sizeof fd);
+            if (*descriptor < 0)
+                *descriptor = fd;
+            else
+                ::close(fd);
+        }
+    }
+    receiveAll(reinterpret_cast<char*>(header) + got, sizeof *header - size_t(got));
+    if (!RvReaderWire::isValid(*header, false)) {
+        std::fprintf(stderr, "quorvix-reader: a request that is not one\n");
+        ::_exit(2);
+    }
+    payload->resize(header->length);
+    receiveAll(payload->data(), header->length);
+    return true;
+}
+
+RvReaderWire::Accounts accounts(RvReaderWire::Status status, int refusal)
+{
+    RvReaderWire::Accounts accounts;
+    accounts.status = status;
+    accounts.refusal = refusal;
+    struct rusage usage = {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    accounts.cpuNanoseconds = (uint64_t(usage.ru_utime.tv_sec) + uint64_t(usage.ru_stime.tv_sec)) * 1000000000u
+                              + (uint64_t(usage.ru_utime.tv_usec) + uint64_t(usage.ru_stime.tv_usec)) * 1000u;
+    accounts.peakBytes = uint64_t(usage.ru_maxrss) * 1024;
+    return accounts;
+}
+
+QByteArray bytesOf(const RvReaderWire::Accounts& accounts)
+{
+    return QByteArray(reinterpret_cast<const char*>(&accounts), sizeof accounts);
+}
+
+// The program sets the processor allowance of a large file from its declared
+// pixels; below this size the base allowance holds whatever they are.
+constexpr qint64 ReportedPixels = 1 << 20;
+
+void started(uint64_t id, const RvPictureFormats::Checked& checked)
+{
+    if (checked.isPicture() && checked.header.pixels() >= ReportedPixels)
+        reply(RvReaderWire::Started, id, RvReaderWire::Writer().integer(checked.header.pixels()).data);
+}
+
+void answer(const RvReaderWire::Header& header, const QByteArray& payload, int descriptor,
+            RvReaderProcess::Fault fault)
+{
+    RvReaderWire::Reader in(payload);
+    RvDescriptorDevice device(descriptor);
+    const int refusal = fault && descriptor >= 0 ? fault(descriptor) : 0;
+    switch (header.type) {
+    case RvReaderWire::Thumbnail: {
+        const int width = int(in.integer(1, 1 << 14));
+        const QSize size(width, int(in.integer(1, 1 << 14)));
+        QImage image;
+        if (in.complete() && device.isOpen()) {
+            started(header.id, RvPictureFormats::check(&device));
+            image = RvPictureFormats::read(&device, size);
+        }
+        const RvCompactImage packed = RvCompactImage::pack(image);
+        const auto status = packed.isNull() ? RvReaderWire::NotAPicture : RvReaderWire::Done;
+        reply(RvReaderWire::Result, header.id, bytesOf(accounts(status, refusal)),
+              packed.isNull() ? QByteArray() : RvReaderWire::toBytes(packed));
+        return;
+    }
+    case RvReaderWire::Reencode: {
+        const int quality = int(in.integer(-1, 100));
+        const QByteArray suffix = in.bytes(64);
+        RvPictureFormats::Reencoding result{RvPictureFormats::Reencoding::NotAPicture, QByteArray()};
+        if (in.complete() && device.isOpen()) {
+            started(header.id, RvPictureFormats::check(&device));
+            result = RvPictureFormats::reencode(&device, QStringLiteral("picture.") + QString::fromLatin1(suffix),
+                                                quality);
+        }
+        const RvReaderWire::Status status = result.status == RvPictureFormats::Reencoding::Encoded ? RvReaderWire::Done
+            : result.status == RvPictureFormats::Reencoding::EncodingFailed ? RvReaderWire::EncodingFailed
+                                                                            : RvReaderWire::NotAPicture;
+        reply(RvReaderWire::Result, header.id, bytesOf(accounts(status, refusal)), result.bytes);
+        return;
+    }
+    case RvReaderWire::Check: {
+        RvPictureFormats::Checked checked;
+        qint64 holds = 0;
+        if (device.isOpen()) {
+            checked = RvPictureFormats::check(&device);
+            // Copies keep their format: the writer counted is the source's own.
+            if (checked.isPicture())
+                holds = RvPictureFormats::reencodingCost(&device, checked.format);
+        }
+        reply(RvReaderWire::Result, header.id, bytesOf(accounts(RvReaderWire::Done, refusal)),
+              RvReaderWire::toBytes(checked, holds));
+        return;
+    }
+    }
+    std::fprintf(stderr, "quorvix-reader: a request out of turn\n");
+    ::_exit(2);
+}
+
+// Reads and writes a tiny picture of every format, so that every image
+// plugin and codec library is loaded before the process is sealed.
+void loadEveryDecoder()
+{
+    QImage picture(6, 4, QImage::Format_ARGB32);
+    picture.fill(qRgba(200, 100, 50, 128));
+    QList<QByteArray> files;
+    for (const QByteArray& format : RvPictureFormats::writableFormats())
+        files.append(RvPictureFormats::encode(picture, QStringLiteral("picture.") + QString::fromLatin1(format), 90));
+    static const unsigned char gif[] = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0xff, 0, 0,
+                                        0, 0, 0xff, 0x2c, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 1, 0, 0x3b};
+    files.append(QByteArray(reinterpret_cast<const char*>(gif), sizeof gif));
+    for (QByteArray& file : files) {
+        for (const QSize& size : {QSize(), QSize(3, 2)}) {
+            QBuffer buffer(&file);
+            buffer.open(QIODevice::ReadOnly);
+            RvPictureFormats::read(&buffer, size);
+        }
+        QBuffer buffer(&file);
+        buffer.open(QIODevice::ReadOnly);
+        RvPictureFormats::reencode(&buffer, QStringLiteral("picture.png"), 90);
+    }
+    // The toolkit's threads, which convert and scale large pictures, are
+    // started by each reader when it first needs them: the first reader
+    // forks the others, and a fork keeps only the thread that made it.
+}
+
+// A reader's life once it has its own socket: sealed, then reading the
+// files it is handed until the program is done with it.
+[[noreturn]] void serve(RvReaderProcess::Fault fault)
+{
+    if (!RvReaderProcess::seal())
+        std::fprintf(stderr, "quorvix-reader: the system call filter could not be set; reading without it\n");
+    reply(RvReaderWire::Ready, 0, QByteArray());
+    RvReaderWire::Header header;
+    QByteArray payload;
+    int descriptor = -1;
+    receive(&header, &payload, &descriptor);
+    if (header.type != RvReaderWire::Go)
+        ::_exit(2);
+    uint32_t last = RvReaderWire::Check;
+    for (;;) {
+        receive(&header, &payload, &descriptor);
+        // What a whole picture's read kept goes back before a thumbnail,
+        // whose data limit is lower.
+        if (last == RvReaderWire::Reencode && header.type != RvReaderWire::Reencode)
+            ::malloc_trim(0);
+        last = header.type;
+        answer(header, payload, descriptor, fault);
+        if (descriptor >= 0)
+            ::close(descriptor);
+    }
+}
+
+} // namespace
+
+bool RvReaderProcess::seal(bool forks)
+{
+    scmp_filter_ctx filter = seccomp_init(SCMP_ACT_ALLOW);
+    if (!filter)
+        return false;
+    bool sound = seccomp_attr_set(filter, SCMP_FLTATR_CTL_TSYNC, 1) == 0;
+    auto refuse = [&](int call, int error = EPERM) {
+        // A call this machine does not have is refused already.
+        if (call >= 0)
+            sound = seccomp_rule_add(filter, SCMP_ACT_ERRNO(error), call, 0) == 0 && sound;
+    };
+    // Files: opened, made, changed or removed by name.
+    for (int call : {SCMP_SYS(open), SCMP_SYS(openat), SCMP_SYS(openat2), SCMP_SYS(creat),
+                     SCMP_SYS(open_by_handle_at), SCMP_SYS(name_to_handle_at), SCMP_SYS(unlink),
+                     SCMP_SYS(unlinkat), SCMP_SYS(rename), SCMP_SYS(renameat), SCMP_SYS(renameat2),
+                     SCMP_SYS(link), SCMP_SYS(linkat), SCMP_SYS(symlink), SCMP_SYS(symlinkat), SCMP_SYS(mkdir),
+                     SCMP_SYS(mkdirat), SCMP_SYS(rmdir), SCMP_SYS(mknod), SCMP_SYS(mknodat), SCMP_SYS(chmod),
+                     SCMP_SYS(fchmodat), SCMP_SYS(chown), SCMP_SYS(lchown), SCMP_SYS(fchownat),
+                     SCMP_SYS(truncate), SCMP_SYS(utime), SCMP_SYS(utimes), SCMP_SYS(utimensat),
+                     SCMP_SYS(futimesat), SCMP_SYS(setxattr), SCMP_SYS(lsetxattr), SCMP_SYS(removexattr),
+                     SCMP_SYS(lremovexattr), SCMP_SYS(inotify_init), SCMP_SYS(inotify_init1),
+                     SCMP_SYS(fanotify_init), SCMP_SYS(io_uring_setup), SCMP_SYS(io_uring_enter),
+                     SCMP_SYS(io_uring_register), SCMP_SYS(mount), SCMP_SYS(umount2), SCMP_SYS(fsopen),
+                     SCMP_SYS(fsmount), SCMP_SYS(fspick), SCMP_SYS(open_tree), SCMP_SYS(move_mount),
+                     SCMP_SYS(pivot_root), SCMP_SYS(chroot), SCMP_SYS(acct), SCMP_SYS(swapon)})
+        refuse(call);
+    // Sockets, processes, other processes' memory and descriptors, limits.
+    if (!forks) {
+        refuse(SCMP_SYS(fork));
+        refuse(SCMP_SYS(vfork));
+    }
+    for (int call : {SCMP_SYS(socket), SCMP_SYS(socketpair), SCMP_SYS(connect), SCMP_SYS(bind), SCMP_SYS(listen),
+                     SCMP_SYS(accept), SCMP_SYS(accept4), SCMP_SYS(execve),
+                     SCMP_SYS(execveat), SCMP_SYS(ptrace), SCMP_SYS(process_vm_readv),
+                     SCMP_SYS(process_vm_writev), SCMP_SYS(pidfd_open), SCMP_SYS(pidfd_getfd),
+                     SCMP_SYS(pidfd_send_signal), SCMP_SYS(tkill), SCMP_SYS(setrlimit), SCMP_SYS(unshare),
+                     SCMP_SYS(setns), SCMP_SYS(bpf), SCMP_SYS(perf_event_open), SCMP_SYS(userfaultfd),
+                     SCMP_SYS(keyctl), SCMP_SYS(add_key), SCMP_SYS(request_key), SCMP_SYS(init_module),
+                     SCMP_SYS(finit_module), SCMP_SYS(kexec_load), SCMP_SYS(reboot)})
+        refuse(call);
+    // glibc falls back from clone3, whose flags a filter cannot see, to clone.
+    refuse(SCMP_SYS(clone3), ENOSYS);
+    // Limits may be read, not set.
+    sound = seccomp_rule_add(filter, SCMP_ACT_ERRNO(EPERM), SCMP_SYS(prlimit64), 1,
+                             SCMP_A2(SCMP_CMP_NE, 0)) == 0 && sound;
+    if (forks) {
+        sound = seccomp_load(filter) == 0 && sound;
+        seccomp_release(filter);
+        return sound;
+    }
+    // Threads, and no other kind of child.
+    sound = seccomp_rule_add(filter, SCMP_ACT_ERRNO(EPERM), SCMP_SYS(clone), 1,
+                             SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_THREAD, 0)) == 0 && sound;
+    // Signals to itself only (abort() and the toolkit's threads).
+    const scmp_datum_t self = scmp_datum_t(::getpid());
+    for (int call : {SCMP_SYS(kill), SCMP_SYS(tgkill), SCMP_SYS(rt_sigqueueinfo), SCMP_SYS(rt_tgsigqueueinfo)})
+        sound = seccomp_rule_add(filter, SCMP_ACT_ERRNO(EPERM), call, 1, SCMP_A0(SCMP_CMP_NE, self)) == 0 && sound;
+    sound = sound && seccomp_load(filter) == 0;
+    seccomp_release(filter);
+    return sound;
+}
+
+int RvReaderProcess::run(int argc, char** argv, Fault fault)
+{
+    // Nothing of the program's but the socket and the standard streams.
+    ::close_range(Socket + 1, ~0u, 0);
+    pid_t parent = 0;
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "--parent") == 0)
+            parent = pid_t(std::atoi(argv[i + 1]));
+    // Ended with the program, even when it is killed; a program gone before
+    // this was asked for leaves nobody to ask.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (parent <= 0 || ::getppid() != parent)
+        return 1;
+
+    // A photo's pixels are more than the allocator maps afresh for every
+    // request by default, and every page of a fresh mapping is faulted in
+    // and cleared again: freed buffers are kept for the next photo instead.
+    ::mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    ::mallopt(M_TRIM_THRESHOLD, 512 << 20);
+    QCoreApplication application(argc, argv);
+    loadEveryDecoder();
+    // The first reader starts the others: a fork of a process that has loaded
+    // everything costs a fraction of loading it again. It reads no file
+    // itself; the program hands it each new reader's socket.
+    const pid_t self = ::getpid();
+    if (!seal(true))
+        std::fprintf(stderr, "quorvix-reader: the system call filter could not be set; reading without it\n");
+    for (;;) {
+        struct pollfd socket = {Socket, POLLIN, 0};
+        ::poll(&socket, 1, 200);
+        // Readers that ended.
+        for (pid_t ended; (ended = ::waitpid(-1, nullptr, WNOHANG)) > 0;)
+            children.erase(std::remove(children.begin(), children.end(), ended), children.end());
+        if (!socket.revents)
+            continue;
+        RvReaderWire::Header header;
+        QByteArray payload;
+        int descriptor = -1;
+        receive(&header, &payload, &descriptor);
+        if (header.type != RvReaderWire::Fork || descriptor < 0)
+            ::_exit(2);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            // The new reader's socket in place of this one's.
+            ::dup2(descriptor, Socket);
+            ::close(descriptor);
+            children.clear();
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (::getppid() != self)
+                ::_exit(1);
+            serve(fault);
+        }
+        ::close(descriptor);
+        if (child > 0)
+            children.push_back(child);
+        reply(RvReaderWire::Forked, header.id, RvReaderWire::Writer().integer(child).data);
+    }
+}

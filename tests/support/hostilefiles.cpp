@@ -1,0 +1,234 @@
+#include "support/hostilefiles.h"
+
+#include "support/forgedjpeg.h"
+#include "support/photofixtures.h"
+#include "support/picturebytes.h"
+
+#include <QBuffer>
+#include <QImageWriter>
+#include <QtEndian>
+
+using namespace RvForgedJpeg;
+using namespace RvPictureBytes;
+using RvHostileFiles::detailed;
+using RvHostileFiles::flat;
+
+QImage RvHostileFiles::flat(int width, int height, bool grey)
+{
+    QImage image(width, height, grey ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
+    image.fill(QColor(90, 140, 200));
+    return image;
+}
+
+QImage RvHostileFiles::detailed(int width, int height, bool grey)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    quint32 noise = 2463534242u;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            noise ^= noise << 13;
+            noise ^= noise >> 17;
+            noise ^= noise << 5;
+            const int n = int(noise & 31);
+            image.setPixel(x, y, qRgb((x * 3 + n) & 255, (y * 5 + x + n) & 255, (x * y / 7 + 2 * n) & 255));
+        }
+    }
+    return grey ? image.convertToFormat(QImage::Format_Grayscale8) : image;
+}
+
+namespace {
+
+// A small real PNG with `chunks` compressed text chunks of distinct keywords,
+// half before its pixels and half after, each inflating to almost 8 MB (the
+// PNG library's limit for one chunk).
+QByteArray textPng(int chunks, bool international)
+{
+    QImage image(64, 48, QImage::Format_RGB32);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x)
+            image.setPixel(x, y, qRgb(x * 4, y * 5, (x * y) & 255));
+    QByteArray plain;
+    QBuffer buffer(&plain);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter(&buffer, "png").write(image);
+    static const QByteArray text = qCompress(QByteArray(7900000, 'a'), 9).mid(4);
+    QByteArray before, after;
+    for (int i = 0; i < chunks; ++i) {
+        const QByteArray keyword = "Comment" + QByteArray::number(i);
+        const QByteArray chunk = international
+                                     ? pngChunk("iTXt", keyword + QByteArray("\0\1\0\0\0", 5) + text)
+                                     : pngChunk("zTXt", keyword + QByteArray("\0\0", 2) + text);
+        (i % 2 ? after : before) += chunk;
+    }
+    // After the header chunk, and before the end chunk.
+    const qsizetype pixels = 8 + 25;
+    return plain.left(pixels) + before + plain.mid(pixels, plain.size() - pixels - 12) + after + plain.right(12);
+}
+
+// An RLE8 BMP of 30 lines of 8388648 pixels, each line a few runs and its end.
+QByteArray runLengthBmp(int bits)
+{
+    QByteArray data;
+    for (int y = 0; y < 30; ++y)
+        data += QByteArray("\xff\x01\xff\x02\x10\x03", 6).repeated(7) + QByteArray("\x00\x00", 2);
+    data += QByteArray("\x00\x01", 2);
+    return bmp(8388648, 30, bits, bits == 8 ? 1 : 2, data);
+}
+
+// A GIF whose logical screen is `side` x `side` (within the toolkit's own
+// limit), its one frame a single pixel.
+QByteArray screenGif(int side)
+{
+    return QByteArray("GIF89a") + little(side, 2) + little(side, 2) + QByteArray("\x80\x00\x00", 3)
+           + QByteArray(6, '\0') + "," + little(0, 4) + little(1, 2) + little(1, 2) + QByteArray(1, '\0')
+           + QByteArray("\x02\x02\x44\x01\x00;", 6);
+}
+
+const quint32 most = 2147483647;
+
+// A text chunk whose length field claims about 2 GiB, in a file of a few hundred bytes.
+QByteArray lyingPng()
+{
+    return pngHeader(100, 100, 8, 2) + big32(0x7ffffff0) + "tEXt" + "Comment" + QByteArray(1, '\0')
+           + QByteArray(300, 'x');
+}
+
+// A valid PNG of 30000x30000 black pixels.
+QByteArray oneColourPng()
+{
+    const int width = 30000, height = 30000;
+    const QByteArray rows(qsizetype(height) * (1 + width / 8), '\0');
+    return pngHeader(width, height, 1, 0) + pngChunk("IDAT", qCompress(rows, 9).mid(4)) + pngChunk("IEND", {});
+}
+
+// A real progressive JPEG, its frame made to declare 20000x20000, cut short
+// soon after its first scan starts.
+QByteArray cutProgressiveJpeg()
+{
+    QImage image(16, 16, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(true);
+    writer.write(image);
+    const qsizetype frame = bytes.indexOf("\xff\xc2");
+    const qsizetype scan = bytes.indexOf("\xff\xda");
+    if (frame < 0 || scan < 0)
+        return QByteArray();
+    qToBigEndian<quint16>(20000, bytes.data() + frame + 5);
+    qToBigEndian<quint16>(20000, bytes.data() + frame + 7);
+    const int scanLength = qFromBigEndian<quint16>(bytes.constData() + scan + 2);
+    return bytes.left(scan + 2 + scanLength + 8);
+}
+
+QByteArray hugeGif()
+{
+    return QByteArray("GIF89a") + little(65535, 2) + little(65535, 2) + QByteArray("\xf0\x00\x00", 3)
+           + QByteArray(6, '\0') + "," + little(0, 4) + little(65535, 2) + little(65535, 2) + QByteArray(1, '\0')
+           + QByteArray("\x02\x02\x44\x01\x00;", 6);
+}
+
+// Comments of 60 KB each, `count` of them: bytes that hold no picture.
+QByteArray padding(int count)
+{
+    QByteArray bytes;
+    for (int n = 0; n < count; ++n)
+        bytes += segment(0xfe, QByteArray(60000, 'x'));
+    return bytes;
+}
+
+} // namespace
+
+QByteArray RvHostileFiles::emptySegments(int count, const std::vector<int>& markers)
+{
+    QByteArray bytes;
+    for (int n = 0; n < count; ++n)
+        bytes += segment(markers[size_t(n) % markers.size()]);
+    return bytes;
+}
+
+const std::vector<RvHostileFile> RvHostileFiles::forgedJpegs = {
+    // A few bytes a scan, every scan over 7.6 million blocks.
+    {"scans-499-22000-grey.jpg", [] { return declaring(encode(flat(64, 64, true), true, manyScans(1, 499)), 22000, 22000); }},
+    {"scans-499-8000-grey.jpg", [] { return declaring(encode(flat(64, 64, true), true, manyScans(1, 499)), 8000, 8000); }},
+    {"scans-501-8000-grey.jpg", [] { return declaring(encode(flat(64, 64, true), true, manyScans(1, 501)), 8000, 8000); }},
+    {"scans-500-4000-colour.jpg", [] { return declaring(encode(detailed(420, 420), true, manyScans(3, 500)), 4000, 4000); }},
+    {"scans-499-2000-huffman.jpg", [] { return encode(flat(2000, 2000, true), false, manyScans(1, 499)); }},
+    // One scan whose data ends at once.
+    {"arithmetic-65500-grey.jpg", [] { return declaring(encode(flat(8, 8, true), true), 65500, 65500); }},
+    {"arithmetic-16000-turned.jpg", [] {
+         return RvPhotoFixtures::withOrientation(declaring(encode(flat(16, 16, false), true), 16000, 16000), 6);
+     }},
+    // Real arithmetic-coded data that ends early: the rest of the scan is
+    // read as zeros, which decode slowly after real data.
+    {"arithmetic-after-data-8000-grey.jpg", [] { return declaring(encode(detailed(128, 128, true), true), 8000, 8000); }},
+    {"arithmetic-after-data-4000-colour.jpg", [] {
+         return declaring(encode(detailed(96, 96), true, bandedScans(3, 2)), 4000, 4000);
+     }},
+    // Empty segments by the ten thousand, before the first scan and between
+    // scans: saving each would walk all those saved before it.
+    {"segments-100000-comments.jpg", [] { return inserted(encode(flat(64, 64, true), false), emptySegments(100000, {0xfe})); }},
+    {"segments-40000-applications.jpg", [] {
+         return inserted(encode(flat(64, 64, false), false), emptySegments(40000, {0xe1, 0xe2, 0xfe, 0xe5, 0xe0, 0xee}));
+     }},
+    {"segments-40000-between-scans.jpg", [] {
+         return inserted(encode(flat(64, 64, true), false, bandedScans(1, 2)), emptySegments(40000, {0xfe, 0xe1}), 3);
+     }},
+    // Arithmetic refinement scans over all 63 coefficients, each decoding a
+    // decision for every coefficient of every block from almost nothing, the
+    // larger ones with comments that pay for nothing.
+    {"refinement-5792-grey.jpg", [] {
+         return declaring(encode(flat(64, 64, true), true, refinementScans(1, 9)), 5792, 5792);
+     }},
+    {"refinement-11000-padded.jpg", [] {
+         return inserted(declaring(encode(flat(64, 64, true), true, refinementScans(1, 9)), 11000, 11000), padding(1));
+     }},
+    {"refinement-22000-grey.jpg", [] {
+         return declaring(encode(flat(64, 64, true), true, refinementScans(1, 9)), 22000, 22000);
+     }},
+    {"refinement-22000-padded.jpg", [] {
+         return inserted(declaring(encode(flat(64, 64, true), true, refinementScans(1, 9)), 22000, 22000), padding(9));
+     }},
+};
+
+const std::vector<RvHostileFile> RvHostileFiles::otherFormats = {
+    {"rle8-8388648x30.bmp", [] { return runLengthBmp(8); }},
+    {"rle4-8388648x30.bmp", [] { return runLengthBmp(4); }},
+    {"screen-5600.gif", [] { return screenGif(5600); }},
+    {"most.png", [] { return pngHeader(most, most, 8, 2) + pngChunk("IDAT", QByteArray(64, 'x')) + pngChunk("IEND", {}); }},
+    {"most.bmp", [] { return bmp(qint32(most), qint32(most), 24, 0, QByteArray(64, '\0')); }},
+    {"most-height.bmp", [] { return bmp(1, -qint32(most), 65535, 0, QByteArray(64, '\0')); }},
+    {"most.ppm", [] { return QByteArray("P6\n2147483647 2147483647\n255\n") + QByteArray(100, '\x40'); }},
+    {"most.xpm", [] {
+         return QByteArray("/* XPM */\nstatic char *h[] = {\n\"2147483647 2147483647 1 999999999999\",\n\"a c #ff0000\",\n\"a\"};\n");
+     }},
+    {"most.tif", [] { return tiff(most, most, 64); }},
+};
+
+// Pictures whose text the decoder is never given.
+const std::vector<RvHostileFile> RvHostileFiles::textPngs = {
+    {"ztxt-287k.png", [] { return textPng(36, false); }},
+    {"itxt-287k.png", [] { return textPng(36, true); }},
+};
+
+const std::vector<RvHostileFile> RvHostileFiles::lyingHeaders = {
+    {"cut-progressive.jpg", cutProgressiveJpeg},
+    {"lying-chunk.png", lyingPng},
+    {"one-colour-30000.png", oneColourPng},
+    {"huge.gif", hugeGif},
+    {"huge-uncompressed.bmp", [] { return bmp(50000, 50000, 24, 0, QByteArray(64, '\0')); }},
+    {"huge-rle.bmp", [] { return bmp(60000, -60000, 8, 1, QByteArray("\x00\x01", 2)); }},
+    {"huge.tif", [] { return tiff(100000, 100000, 64); }},
+    {"lying-strip.tif", [] { return tiff(100, 100, 1u << 30); }},
+    {"huge.ppm", [] { return QByteArray("P6\n60000 60000\n255\n") + QByteArray(100, '\x40'); }},
+    {"huge.pgm", [] { return QByteArray("P5 40000 40000 65535 ") + QByteArray(100, '\x40'); }},
+    {"huge-plain.pbm", [] { return QByteArray("P1\n# made by hand\n30000 30000\n") + QByteArray(200, '1'); }},
+    {"huge.xbm", [] {
+         return QByteArray("#define h_width 30000\n#define h_height 30000\nstatic char h_bits[] = {\n0x00, 0xff };\n");
+     }},
+    {"huge.xpm", [] {
+         return QByteArray("/* XPM */\nstatic char *h[] = {\n\"30000 30000 1 1\",\n\"a c #ff0000\",\n\"aaaa\"};\n");
+     }},
+};

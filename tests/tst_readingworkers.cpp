@@ -1,0 +1,524 @@
+// Pictures are read in reader processes: a reader that crashes, spins or
+// allocates without end on one file costs that file alone (no thumbnail, or
+// a copy as it is), within the limits, and the window, the pass and the run
+// go on; a reader can open no file, make no socket, start no process; and
+// no reader outlives the program, even one killed.
+#include "browse/imageview.h"
+#include "browse/thumbnailpass.h"
+#include "core/filerecord.h"
+#include "naming/copyengine.h"
+#include "pictures/picturereaders.h"
+#include "support/hostilefiles.h"
+#include "support/photofixtures.h"
+#include "support/testsupport.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QProgressBar>
+#include <QRandomGenerator>
+#include <QSaveFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <atomic>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+QByteArray encoded(const QImage& image, const char* format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format, 90);
+    return bytes;
+}
+
+QImage noise(int width, int height, quint32 seed)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    QRandomGenerator random(seed);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, qRgb((x * 255 / width) ^ int(random.bounded(32)), y * 255 / height, int(random.bounded(256))));
+    return image;
+}
+
+// A real JPEG with the test reader's fault mode in a comment segment.
+QByteArray faulty(const QByteArray& mode, int seed = 99)
+{
+    const QByteArray text = "quorvix-fault:" + mode + ";";
+    const QByteArray jpeg = encoded(noise(320, 240, quint32(seed)), "JPEG");
+    QByteArray segment("\xff\xfe", 2);
+    segment.append(char((text.size() + 2) >> 8)).append(char((text.size() + 2) & 0xff)).append(text);
+    return jpeg.left(2) + segment + jpeg.mid(2);
+}
+
+// The pictures of a folder, of several formats, with a faulty one among
+// them when `mode` is given; their names in list order.
+QStringList writeFolder(const QString& folder, const QByteArray& mode, int count = 8)
+{
+    QStringList names;
+    for (int i = 0; i < count; ++i) {
+        const char* format = i % 4 == 1 ? "PNG" : i % 4 == 3 ? "BMP" : "JPEG";
+        const QString name = QStringLiteral("p%1.%2").arg(i, 2, 10, QLatin1Char('0')).arg(QString::fromLatin1(format).toLower());
+        rvWriteFile(folder + QLatin1Char('/') + name, encoded(noise(200 + 30 * i, 150 + 10 * i, quint32(i)), format));
+        names << name;
+    }
+    rvWriteFile(folder + QStringLiteral("/p90.gif"), rvTinyGif());
+    names << QStringLiteral("p90.gif");
+    if (!mode.isEmpty()) {
+        rvWriteFile(folder + QStringLiteral("/p03-faulty.jpg"), faulty(mode));
+        names.insert(4, QStringLiteral("p03-faulty.jpg"));
+    }
+    return names;
+}
+
+QVector<RvFileRecord> recordsOf(const QString& folder, const QStringList& names)
+{
+    QVector<RvFileRecord> records;
+    for (const QString& name : names)
+        records.append(RvFileRecord(name, folder, FileEntry, 1));
+    return records;
+}
+
+// A list with its thumbnail label and bar, shown as in the program.
+bool runPass(QVector<RvFileRecord>& records)
+{
+    QWidget list;
+    auto layout = new QVBoxLayout(&list);
+    auto label = new QLabel(QStringLiteral("Creating of thumbnails..."));
+    auto bar = new QProgressBar;
+    layout->addWidget(label);
+    layout->addWidget(bar);
+    list.show();
+    return RvThumbnailPass::run(records, &list, label, bar);
+}
+
+QImage pixelsOf(const RvFileRecord& record)
+{
+    return record.thumbnail.pixmap(QSize(280, 210)).toImage();
+}
+
+QString faultyReader()
+{
+    return qEnvironmentVariable("QUORVIX_READER_FAULTS");
+}
+
+// The test build's reader for the life of the object.
+class FaultyReaders
+{
+public:
+    FaultyReaders() { RvPictureReaders::setProgram(faultyReader()); }
+    ~FaultyReaders() { RvPictureReaders::setProgram(QString()); }
+};
+
+// Whether the event loop runs: a queued call is made once control returns to it.
+bool eventLoopRuns()
+{
+    bool ran = false;
+    QObject target;
+    QMetaObject::invokeMethod(&target, [&ran] { ran = true; }, Qt::QueuedConnection);
+    QCoreApplication::processEvents();
+    return ran;
+}
+
+QList<RvCopyEngine::Result> copyAll(const QString& folder, const QStringList& names, const QString& destination)
+{
+    QDir().mkpath(destination);
+    QVector<RvFileRecord> records;
+    for (const QString& name : names)
+        records << RvFileRecord(name, folder, FileEntry, QFileInfo(folder + QLatin1Char('/') + name).size());
+    RvCopyEngine engine(RvNameParts(RvNameOptions()), QDir(destination), true, 60);
+    QList<RvCopyEngine::Result> results;
+    engine.copyAll(records, [&](const RvFileRecord&, int, const RvCopyEngine::Result& result) { results << result; });
+    return results;
+}
+
+QByteArray contentOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool isRunning(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    const qsizetype at = line.lastIndexOf(')') + 2;
+    const char state = at < line.size() ? line.at(at) : 'X';
+    return state != 'Z' && state != 'X';
+}
+
+// Every hostile file of the earlier rounds, written into `folder` when
+// given, and whether it is a picture.
+QHash<QString, bool> hostileFiles(const QString& folder = QString())
+{
+    QHash<QString, bool> files;
+    for (const auto* list : {&RvHostileFiles::forgedJpegs, &RvHostileFiles::otherFormats,
+                             &RvHostileFiles::lyingHeaders, &RvHostileFiles::textPngs}) {
+        for (const RvHostileFile& file : *list) {
+            if (!folder.isEmpty())
+                rvWriteFile(folder + QLatin1Char('/') + QLatin1String(file.name), file.make());
+            files.insert(QLatin1String(file.name), list == &RvHostileFiles::textPngs);
+        }
+    }
+    return files;
+}
+
+// The child's hostile tasks: the pass or the copy over the hostile files,
+// checked, then the readers' own accounts written and the readers ended, so
+// that the parent's account of the child holds theirs too. Exits 0 when every
+// file came out as it should.
+int hostileChild(const QString& task, const QString& folder, const QString& accountsFile)
+{
+    const QHash<QString, bool> pictures = hostileFiles();
+    const QStringList names = QDir(folder).entryList(QDir::Files, QDir::Name);
+    bool expected = names.size() == pictures.size();
+    if (task == QLatin1String("hostile-pass")) {
+        QVector<RvFileRecord> records = recordsOf(folder, names);
+        runPass(records);
+        for (const RvFileRecord& record : records)
+            expected = expected && record.thumbnailState == (pictures[record.name] ? ThumbnailReady : ThumbnailUnavailable);
+    } else {
+        const QList<RvCopyEngine::Result> results = copyAll(folder, names, folder + QStringLiteral("-copies"));
+        for (int i = 0; i < names.size() && expected; ++i) {
+            const QByteArray source = contentOf(folder + QLatin1Char('/') + names[i]);
+            expected = results.value(i).outcome == RvCopyEngine::Saved
+                       && (contentOf(results[i].outputPath) == source) != pictures[names[i]];
+        }
+    }
+    const RvPictureReaders::Accounts accounts = RvPictureReaders::accounts();
+    RvPictureReaders::endReaders();
+    QFile out(accountsFile);
+    if (!out.open(QIODevice::WriteOnly))
+        return 5;
+    out.write(QByteArray::number(accounts.peakBytes) + ' ' + QByteArray::number(accounts.lost));
+    return expected ? 0 : 4;
+}
+
+// The child's tasks: a pass or a copy over a folder that keeps its readers
+// busy, writing their process ids to a file as they start.
+int readingChild(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    const QString task = QString::fromLocal8Bit(argv[2]);
+    const QString folder = QFile::decodeName(argv[3]);
+    const QString idFile = QFile::decodeName(argv[4]);
+    if (task.startsWith(QLatin1String("hostile-")))
+        return hostileChild(task, folder, idFile);
+    RvPictureReaders::setProgram(faultyReader());
+    std::atomic<bool> over(false);
+    std::thread reporter([&] {
+        while (!over) {
+            QStringList ids;
+            for (qint64 id : RvPictureReaders::readerIds())
+                ids << QString::number(id);
+            if (!ids.isEmpty()) {
+                QSaveFile file(idFile);
+                if (file.open(QIODevice::WriteOnly)) {
+                    file.write(ids.join(QLatin1Char(' ')).toLatin1());
+                    file.commit();
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        }
+    });
+    const QStringList names = QDir(folder).entryList(QDir::Files, QDir::Name);
+    if (task == QLatin1String("pass")) {
+        QVector<RvFileRecord> records = recordsOf(folder, names);
+        runPass(records);
+    } else {
+        copyAll(folder, names, folder + QStringLiteral("-copies"));
+    }
+    over = true;
+    reporter.join();
+    return 0;
+}
+
+} // namespace
+
+class TestReadingWorkers : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void faultyFileGivesNoThumbnailTheOthersTheirOwn_data();
+    void faultyFileGivesNoThumbnailTheOthersTheirOwn();
+    void faultyFileInThePreview_data();
+    void faultyFileInThePreview();
+    void faultyPictureIsCopiedAsItIs_data();
+    void faultyPictureIsCopiedAsItIs();
+    void readersCanReachNothingButTheirFiles_data();
+    void readersCanReachNothingButTheirFiles();
+    void killedProgramLeavesNoReader_data();
+    void killedProgramLeavesNoReader();
+    void hostileFilesStayWithinTheLimits_data();
+    void hostileFilesStayWithinTheLimits();
+    void namedPipeIsNoPicture();
+};
+
+void TestReadingWorkers::initTestCase()
+{
+    QVERIFY2(QFileInfo(faultyReader()).isExecutable(), "QUORVIX_READER_FAULTS names the test build's reader");
+    QVERIFY(QFileInfo(RvPictureReaders::program()).isExecutable());
+}
+
+void TestReadingWorkers::faultyFileGivesNoThumbnailTheOthersTheirOwn_data()
+{
+    QTest::addColumn<QByteArray>("mode");
+    QTest::newRow("crash") << QByteArray("crash");
+    QTest::newRow("spin") << QByteArray("spin");
+    QTest::newRow("allocate without end") << QByteArray("allocate");
+}
+
+// Under the sanitizer no memory limit holds: a reader allocating without end
+// would take the machine's memory until its processor allowance ran out.
+static bool skipsWithoutMemoryLimit(const QByteArray& mode)
+{
+    return mode == "allocate" && rvSanitized();
+}
+
+void TestReadingWorkers::faultyFileGivesNoThumbnailTheOthersTheirOwn()
+{
+    QFETCH(QByteArray, mode);
+    if (skipsWithoutMemoryLimit(mode))
+        QSKIP("no memory limit under the sanitizer");
+    QTemporaryDir dir;
+    const QStringList names = writeFolder(dir.path(), mode);
+    const int bad = names.indexOf(QStringLiteral("p03-faulty.jpg"));
+    // What every file gives without the fault: the faulty one is a picture too.
+    QVector<RvFileRecord> expected = recordsOf(dir.path(), names);
+    QVERIFY(runPass(expected));
+    for (const RvFileRecord& record : expected)
+        QCOMPARE(record.thumbnailState, int(ThumbnailReady));
+
+    FaultyReaders readers;
+    const RvPictureReaders::Accounts before = RvPictureReaders::accounts();
+    QVector<RvFileRecord> records = recordsOf(dir.path(), names);
+    QVERIFY(runPass(records));
+    QVERIFY(eventLoopRuns());
+    for (int i = 0; i < records.size(); ++i) {
+        if (i == bad) {
+            QCOMPARE(records[i].thumbnailState, int(ThumbnailUnavailable));
+            QVERIFY(records[i].thumbnail.isNull());
+        } else {
+            QCOMPARE(records[i].thumbnailState, int(ThumbnailReady));
+            QCOMPARE(pixelsOf(records[i]), pixelsOf(expected[i]));
+        }
+    }
+    const RvPictureReaders::Accounts after = RvPictureReaders::accounts();
+    QCOMPARE(after.lost, before.lost + 1);
+    if (!rvSanitized()) {
+        // The reader that allocated without end was held to its data limit:
+        // a thumbnail's budget above its footprint.
+        QVERIFY2(after.peakBytes < qint64(700) << 20, qPrintable(QString::number(after.peakBytes >> 20)));
+    }
+
+    // The next pass is as ever.
+    QStringList good = names;
+    good.removeAt(bad);
+    QVector<RvFileRecord> next = recordsOf(dir.path(), good);
+    QVERIFY(runPass(next));
+    for (const RvFileRecord& record : next)
+        QCOMPARE(record.thumbnailState, int(ThumbnailReady));
+    QCOMPARE(RvPictureReaders::accounts().lost, after.lost);
+}
+
+void TestReadingWorkers::faultyFileInThePreview_data()
+{
+    faultyFileGivesNoThumbnailTheOthersTheirOwn_data();
+}
+
+void TestReadingWorkers::faultyFileInThePreview()
+{
+    QFETCH(QByteArray, mode);
+    if (skipsWithoutMemoryLimit(mode))
+        QSKIP("no memory limit under the sanitizer");
+    QTemporaryDir dir;
+    rvWriteFile(dir.filePath(QStringLiteral("faulty.jpg")), faulty(mode));
+    rvWriteFile(dir.filePath(QStringLiteral("good.jpg")), encoded(noise(400, 300, 5), "JPEG"));
+    FaultyReaders readers;
+    // The preview makes the thumbnail of its own copy at its first paint.
+    RvImageView broken(new RvFileRecord(QStringLiteral("faulty.jpg"), dir.path(), FileEntry, 1));
+    RvImageView nothing(new RvFileRecord(QStringLiteral("gone.jpg"), dir.path(), FileEntry, 1));
+    QCOMPARE(broken.grab().toImage(), nothing.grab().toImage());
+    QVERIFY(eventLoopRuns());
+    // And the next file's preview is its picture.
+    RvFileRecord good(QStringLiteral("good.jpg"), dir.path(), FileEntry, 1);
+    good.createThumbnail();
+    QCOMPARE(good.thumbnailState, int(ThumbnailReady));
+    RvImageView shown(new RvFileRecord(good));
+    QVERIFY(shown.grab().toImage() != nothing.grab().toImage());
+}
+
+void TestReadingWorkers::faultyPictureIsCopiedAsItIs_data()
+{
+    faultyFileGivesNoThumbnailTheOthersTheirOwn_data();
+}
+
+void TestReadingWorkers::faultyPictureIsCopiedAsItIs()
+{
+    QFETCH(QByteArray, mode);
+    if (skipsWithoutMemoryLimit(mode))
+        QSKIP("no memory limit under the sanitizer");
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("photos"));
+    QStringList names = writeFolder(folder, mode, 5);
+    rvWriteFile(folder + QStringLiteral("/notes.txt"), "not a picture");
+    names << QStringLiteral("notes.txt");
+    const QList<RvCopyEngine::Result> expected = copyAll(folder, names, dir.filePath(QStringLiteral("plain")));
+
+    FaultyReaders readers;
+    const QList<RvCopyEngine::Result> results = copyAll(folder, names, dir.filePath(QStringLiteral("faulty")));
+    QVERIFY(eventLoopRuns());
+    QCOMPARE(results.size(), names.size());
+    for (int i = 0; i < names.size(); ++i) {
+        QCOMPARE(results[i].outcome, expected[i].outcome);
+        if (expected[i].outcome != RvCopyEngine::Saved)
+            continue;
+        QCOMPARE(QFileInfo(results[i].outputPath).fileName(), QFileInfo(expected[i].outputPath).fileName());
+        const QByteArray copy = contentOf(results[i].outputPath);
+        if (names[i] == QLatin1String("p03-faulty.jpg")) {
+            QCOMPARE(copy, contentOf(folder + QLatin1Char('/') + names[i]));
+            QVERIFY(copy != contentOf(expected[i].outputPath));
+        } else {
+            QCOMPARE(copy, contentOf(expected[i].outputPath));
+        }
+    }
+}
+
+void TestReadingWorkers::readersCanReachNothingButTheirFiles_data()
+{
+    QTest::addColumn<QByteArray>("mode");
+    QTest::addColumn<int>("reported");
+    QTest::newRow("open a file") << QByteArray("open") << EPERM;
+    QTest::newRow("make a socket") << QByteArray("socket") << EPERM;
+    QTest::newRow("connect a socket") << QByteArray("connect") << EPERM;
+    QTest::newRow("fork") << QByteArray("fork") << EPERM;
+    QTest::newRow("spawn a program") << QByteArray("spawn") << EPERM;
+    QTest::newRow("run a program") << QByteArray("exec") << EPERM;
+    QTest::newRow("raise its limit") << QByteArray("limit") << EPERM;
+    QTest::newRow("signal the program") << QByteArray("signal") << EPERM;
+    QTest::newRow("be traced") << QByteArray("trace") << EPERM;
+    // -1: allowed.
+    QTest::newRow("start a thread") << QByteArray("thread") << -1;
+}
+
+void TestReadingWorkers::readersCanReachNothingButTheirFiles()
+{
+    QFETCH(QByteArray, mode);
+    QFETCH(int, reported);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("tries.jpg"));
+    rvWriteFile(path, faulty(mode));
+    FaultyReaders readers;
+    // The reader goes on to read the file once refused.
+    const RvCompactImage thumbnail = RvPictureReaders::thumbnail(path, QSize(280, 210));
+    QCOMPARE(thumbnail.size(), QSize(280, 210));
+    QCOMPARE(RvPictureReaders::accounts().lastRefusal, reported);
+}
+
+void TestReadingWorkers::killedProgramLeavesNoReader_data()
+{
+    QTest::addColumn<QString>("task");
+    QTest::newRow("during a pass") << QStringLiteral("pass");
+    QTest::newRow("during a copy") << QStringLiteral("copy");
+}
+
+void TestReadingWorkers::killedProgramLeavesNoReader()
+{
+    QFETCH(QString, task);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("photos"));
+    for (int i = 0; i < 12; ++i)
+        rvWriteFile(folder + QStringLiteral("/spin%1.jpg").arg(i), faulty("spin", i));
+    const QString idFile = dir.filePath(QStringLiteral("readers"));
+    const pid_t child = rvStartChild({task, folder, idFile});
+    QVERIFY(child > 0);
+    // Once the readers are busy with their files.
+    QList<pid_t> readers;
+    QElapsedTimer waited;
+    waited.start();
+    while (readers.size() < 2 && waited.elapsed() < 30000) {
+        QTest::qWait(50);
+        readers.clear();
+        for (const QByteArray& id : contentOf(idFile).split(' '))
+            if (id.toInt() > 0)
+                readers << pid_t(id.toInt());
+    }
+    QVERIFY2(!readers.isEmpty(), "the child started readers");
+    for (pid_t reader : readers)
+        QVERIFY(isRunning(reader));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFSIGNALED(status));
+    for (pid_t reader : readers)
+        QTRY_VERIFY_WITH_TIMEOUT(!isRunning(reader), 10000);
+}
+
+void TestReadingWorkers::hostileFilesStayWithinTheLimits_data()
+{
+    QTest::addColumn<QString>("task");
+    QTest::newRow("thumbnail pass") << QStringLiteral("hostile-pass");
+    QTest::newRow("copy at reduced quality") << QStringLiteral("hostile-copy");
+}
+
+void TestReadingWorkers::hostileFilesStayWithinTheLimits()
+{
+    QFETCH(QString, task);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("hostile"));
+    hostileFiles(folder);
+    const QString accountsFile = dir.filePath(QStringLiteral("accounts"));
+    // The program with its readers, which it ended and waited for.
+    const RvChildCost cost = rvRunChild({task, folder, accountsFile});
+    QCOMPARE(cost.exitCode, 0);
+    const double seconds = cost.seconds;
+    const qint64 peak = cost.peakBytes;
+    const QList<QByteArray> readers = contentOf(accountsFile).split(' ');
+    QCOMPARE(readers.size(), 2);
+    const qint64 readerPeak = readers[0].toLongLong();
+    qInfo("%s: %.2f s, peak %lld MB; the largest reader %lld MB, %d ended", qPrintable(task), seconds, peak >> 20,
+          readerPeak >> 20, readers[1].toInt());
+    if (rvSanitized())
+        return; // the sanitizer's own memory and time would be measured
+    QVERIFY2(seconds < 4, qPrintable(QString::number(seconds)));
+    QVERIFY2(peak < qint64(300) << 20, qPrintable(QString::number(peak >> 20)));
+    QVERIFY2(readerPeak < qint64(300) << 20, qPrintable(QString::number(readerPeak >> 20)));
+}
+
+void TestReadingWorkers::namedPipeIsNoPicture()
+{
+    // Opening a pipe that nobody writes to would wait for ever.
+    QTemporaryDir dir;
+    QVERIFY(::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("pipe.jpg"))).constData(), 0600) == 0);
+    RvFileRecord record(QStringLiteral("pipe.jpg"), dir.path(), FileEntry, 0);
+    record.createThumbnail();
+    QCOMPARE(record.thumbnailState, int(ThumbnailUnavailable));
+}
+
+int main(int argc, char** argv)
+{
+    if (argc >= 5 && std::strcmp(argv[1], "--child") == 0)
+        return readingChild(argc, argv);
+    QApplication application(argc, argv);
+    TestReadingWorkers test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_readingworkers.moc"
