@@ -441,18 +441,6 @@ int main(int argc, char** argv)
             std::printf("photos: %.0f ms\n", shown.pass(photos));
         return finished();
     }
-    if (arguments.value(1) == QLatin1String("--photos")) {
-        // Only the pass over the 200 photos on all cores, for a whole-process timer.
-        const QString bases = QString::fromLatin1(FixtureRoot) + QStringLiteral("/bases");
-        QDir().mkpath(bases);
-        makeBases(bases);
-        const QString photos = linkedFolder(QStringLiteral("photos200"), 200, false);
-        ShownList shown;
-        const int photoRounds = std::max(1, arguments.value(2).toInt());
-        for (int round = 0; round < photoRounds; ++round)
-            std::printf("photos: %.0f ms\n", shown.pass(photos));
-        return 0;
-    }
     const int rounds = std::max(5, arguments.value(1).toInt());
     const int cores = QThread::idealThreadCount();
     std::printf("cores: %d, rounds: %d (each figure the median of interleaved rounds)\n", cores, rounds);
