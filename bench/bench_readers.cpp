@@ -45,6 +45,11 @@ int main(int argc, char** argv)
         }
     }
     files.sort();
+    if (files.isEmpty()) {
+        // Run with pictures to measure, e.g. the corpora or the benchmarks' photos.
+        std::printf("bench_readers FILE_OR_FOLDER...: each picture's processor time against its allowance\n");
+        return 0;
+    }
     Worst worst[2];
     std::printf("%-48s %12s %9s %9s %7s %9s %9s %7s\n", "file", "pixels", "thumb s", "allowed", "ratio",
                 "reenc s", "allowed", "ratio");

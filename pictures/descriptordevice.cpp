@@ -10,6 +10,15 @@ namespace {
 
 constexpr qint64 BlockSize = 64 * 1024;
 
+ssize_t readAt(int descriptor, char* data, qint64 count, qint64 at)
+{
+    ssize_t got;
+    do
+        got = ::pread(descriptor, data, size_t(count), at);
+    while (got < 0 && errno == EINTR);
+    return got;
+}
+
 } // namespace
 
 RvDescriptorDevice::RvDescriptorDevice(int descriptor)
@@ -30,10 +39,7 @@ qint64 RvDescriptorDevice::readData(char* data, qint64 maxSize)
         if (at < blockAt || at >= blockAt + block.size()) {
             // Large reads go straight to the caller's memory.
             if (maxSize - done >= BlockSize) {
-                ssize_t got;
-                do
-                    got = ::pread(descriptor, data + done, size_t(maxSize - done), at);
-                while (got < 0 && errno == EINTR);
+                const ssize_t got = readAt(descriptor, data + done, maxSize - done, at);
                 if (got <= 0)
                     break;
                 done += got;
@@ -41,10 +47,7 @@ qint64 RvDescriptorDevice::readData(char* data, qint64 maxSize)
                 continue;
             }
             block.resize(BlockSize);
-            ssize_t got;
-            do
-                got = ::pread(descriptor, block.data(), size_t(BlockSize), at);
-            while (got < 0 && errno == EINTR);
+            const ssize_t got = readAt(descriptor, block.data(), BlockSize, at);
             block.resize(std::max<ssize_t>(got, 0));
             blockAt = at;
             if (got <= 0)

@@ -44,7 +44,8 @@ public:
 
     // The toolkit's reading of an EXIF orientation tag.
     static QImageIOHandler::Transformations orientation(const QByteArray& exif);
-    // Turns a picture as the toolkit's automatic turning does.
+    // Turns a picture as the toolkit's automatic turning does, keeping its
+    // colour space (which the toolkit's quarter turn drops).
     static void turn(QImage& image, QImageIOHandler::Transformations transformation);
 };
 

@@ -402,31 +402,19 @@ QImage quarterTurnedBilevel(const QImage& image, bool clockwise)
     return out;
 }
 
-// A quarter turn, clockwise or not, as the toolkit's turn gives it, but
-// keeping the colour space (the toolkit's drops it, and a turned copy would
-// lose the profile an unturned one keeps).
-QImage quarterTurned(const QImage& image, bool clockwise)
-{
-    if (isBilevel(image.format()))
-        return quarterTurnedBilevel(image, clockwise);
-    QImage turned = image.transformed(QTransform().rotate(clockwise ? 90 : 270));
-    if (turned.colorSpace() != image.colorSpace())
-        turned.setColorSpace(image.colorSpace());
-    return turned;
-}
-
-// The picture turned upright as the reader's auto-transform turns it.
+// The picture turned upright as the reader's auto-transform turns it; 1-bit
+// pictures by blocks of bits, which the toolkit turns a pixel at a time.
 QImage turned(QImage image, QImageIOHandler::Transformations turn)
 {
-    if (turn == QImageIOHandler::TransformationNone)
+    if (!isBilevel(image.format()) || !(turn & QImageIOHandler::TransformationRotate90)) {
+        RvJpegCodec::turn(image, turn);
         return image;
+    }
     if (turn == QImageIOHandler::TransformationRotate270)
-        return quarterTurned(image, false);
+        return quarterTurnedBilevel(image, false);
     image = std::move(image).mirrored(turn & QImageIOHandler::TransformationMirror,
                                       turn & QImageIOHandler::TransformationFlip);
-    if (turn & QImageIOHandler::TransformationRotate90)
-        image = quarterTurned(image, true);
-    return image;
+    return quarterTurnedBilevel(image, true);
 }
 
 QByteArray normalised(QByteArray format)
@@ -530,7 +518,11 @@ RvPictureFormats::Checked RvPictureFormats::check(QIODevice* device)
 
 QImage RvPictureFormats::read(QIODevice* device, const QSize& size)
 {
-    const Checked checked = check(device);
+    return read(device, check(device), size);
+}
+
+QImage RvPictureFormats::read(QIODevice* device, const Checked& checked, const QSize& size)
+{
     if (!checked.isPicture())
         return QImage();
     QImage image = readAs(device, checked, size);
@@ -853,8 +845,12 @@ QImage RvPictureFormats::readAs(QIODevice* device, const Checked& checked, const
 
 qint64 RvPictureFormats::reencodingCost(QIODevice* source, const QByteArray& target)
 {
+    return reencodingCost(source, check(source), target);
+}
+
+qint64 RvPictureFormats::reencodingCost(QIODevice* source, const Checked& checked, const QByteArray& target)
+{
     const qint64 at = source->pos();
-    const Checked checked = check(source);
     qint64 holds = 0;
     if (checked.format == "jpeg" && checked.isPicture()) {
         // Streamed into a JPEG: the decoder's and the encoder's buffers, at
@@ -882,7 +878,12 @@ qint64 RvPictureFormats::reencodingCost(QIODevice* source, const QByteArray& tar
 RvPictureFormats::Reencoding RvPictureFormats::reencode(QIODevice* source, const QString& targetPath,
                                                         int quality)
 {
-    const Checked checked = check(source);
+    return reencode(source, check(source), targetPath, quality);
+}
+
+RvPictureFormats::Reencoding RvPictureFormats::reencode(QIODevice* source, const Checked& checked,
+                                                        const QString& targetPath, int quality)
+{
     if (!checked.isPicture())
         return {Reencoding::NotAPicture, QByteArray()};
     const QByteArray target = targetFormat(targetPath);

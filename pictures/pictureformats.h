@@ -58,6 +58,8 @@ public:
     // The same from an open device, read from its current position. Safe on
     // any thread: it touches nothing but the device and the pixels.
     static QImage read(QIODevice* device, const QSize& size = QSize());
+    // The same for a device whose check() the caller has already made.
+    static QImage read(QIODevice* device, const Checked& checked, const QSize& size);
 
     // Reads the picture from `source` (open, at its start) and encodes it
     // upright, in the format `targetPath`'s suffix implies, at `quality`.
@@ -65,12 +67,14 @@ public:
     // EncodingFailed when the picture cannot be stored in that format. Safe on
     // any thread.
     static Reencoding reencode(QIODevice* source, const QString& targetPath, int quality);
+    static Reencoding reencode(QIODevice* source, const Checked& checked, const QString& targetPath, int quality);
     // The most memory re-encoding the picture of `source` (random-access, at
     // the start of the file) into `target` (a format's name) holds at once:
     // the picture, any conversion and the encoded file. 0 for a file that is
     // no picture or would not fit the whole read's budget, which reencode()
     // refuses. The device is left where it was.
     static qint64 reencodingCost(QIODevice* source, const QByteArray& target);
+    static qint64 reencodingCost(QIODevice* source, const Checked& checked, const QByteArray& target);
 
     // Writes a new file in the format the path's suffix implies; fails for a
     // suffix that is not a writable format, for an existing file, and when not

@@ -830,7 +830,7 @@ RvPictureFormats::Checked RvPictureReaders::check(QIODevice* source, qint64* ree
     if (file.descriptor < 0) {
         checked = RvPictureFormats::check(source);
         if (checked.isPicture())
-            holds = RvPictureFormats::reencodingCost(source, checked.format);
+            holds = RvPictureFormats::reencodingCost(source, checked, checked.format);
     } else {
         const auto request = ask(RvReaderWire::Check, QByteArray(), file.descriptor, false);
         if (request->accounts.status == RvReaderWire::Done)

@@ -170,8 +170,9 @@ void answer(const RvReaderWire::Header& header, const QByteArray& payload, int d
         const QSize size(width, int(in.integer(1, 1 << 14)));
         QImage image;
         if (in.complete() && device.isOpen()) {
-            started(header.id, RvPictureFormats::check(&device));
-            image = RvPictureFormats::read(&device, size);
+            const RvPictureFormats::Checked checked = RvPictureFormats::check(&device);
+            started(header.id, checked);
+            image = RvPictureFormats::read(&device, checked, size);
         }
         const RvCompactImage packed = RvCompactImage::pack(image);
         const auto status = packed.isNull() ? RvReaderWire::NotAPicture : RvReaderWire::Done;
@@ -184,9 +185,10 @@ void answer(const RvReaderWire::Header& header, const QByteArray& payload, int d
         const QByteArray suffix = in.bytes(64);
         RvPictureFormats::Reencoding result{RvPictureFormats::Reencoding::NotAPicture, QByteArray()};
         if (in.complete() && device.isOpen()) {
-            started(header.id, RvPictureFormats::check(&device));
-            result = RvPictureFormats::reencode(&device, QStringLiteral("picture.") + QString::fromLatin1(suffix),
-                                                quality);
+            const RvPictureFormats::Checked checked = RvPictureFormats::check(&device);
+            started(header.id, checked);
+            result = RvPictureFormats::reencode(&device, checked,
+                                                QStringLiteral("picture.") + QString::fromLatin1(suffix), quality);
         }
         const RvReaderWire::Status status = result.status == RvPictureFormats::Reencoding::Encoded ? RvReaderWire::Done
             : result.status == RvPictureFormats::Reencoding::EncodingFailed ? RvReaderWire::EncodingFailed
@@ -201,7 +203,7 @@ void answer(const RvReaderWire::Header& header, const QByteArray& payload, int d
             checked = RvPictureFormats::check(&device);
             // Copies keep their format: the writer counted is the source's own.
             if (checked.isPicture())
-                holds = RvPictureFormats::reencodingCost(&device, checked.format);
+                holds = RvPictureFormats::reencodingCost(&device, checked, checked.format);
         }
         reply(RvReaderWire::Result, header.id, bytesOf(accounts(RvReaderWire::Done, refusal)),
               RvReaderWire::toBytes(checked, holds));

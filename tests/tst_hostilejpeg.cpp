@@ -402,15 +402,6 @@ void TestHostileJpeg::hugeTurnedPictureIsBounded()
     }
 }
 
-int main(int argc, char** argv)
-{
-    int exitCode = 0;
-    if (codecTask(argc, argv, &exitCode) || rvChildTask(argc, argv, &exitCode))
-        return exitCode;
-    QApplication application(argc, argv);
-    TestHostileJpeg test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
+RV_TEST_MAIN_WITH_OWN_CHILD_TASKS(TestHostileJpeg, codecTask)
 
 #include "tst_hostilejpeg.moc"

@@ -84,14 +84,6 @@ QStringList writeFolder(const QString& folder, const QByteArray& mode, int count
     return names;
 }
 
-QVector<RvFileRecord> recordsOf(const QString& folder, const QStringList& names)
-{
-    QVector<RvFileRecord> records;
-    for (const QString& name : names)
-        records.append(RvFileRecord(name, folder, FileEntry, 1));
-    return records;
-}
-
 // A list with its thumbnail label and bar, shown as in the program.
 bool runPass(QVector<RvFileRecord>& records)
 {
@@ -188,7 +180,7 @@ int hostileChild(const QString& task, const QString& folder, const QString& acco
     const QStringList names = QDir(folder).entryList(QDir::Files, QDir::Name);
     bool expected = names.size() == pictures.size();
     if (task == QLatin1String("hostile-pass")) {
-        QVector<RvFileRecord> records = recordsOf(folder, names);
+        QVector<RvFileRecord> records = rvFileRecords(folder, names);
         runPass(records);
         for (const RvFileRecord& record : records)
             expected = expected && record.thumbnailState == (pictures[record.name] ? ThumbnailReady : ThumbnailUnavailable);
@@ -238,7 +230,7 @@ int readingChild(int argc, char** argv)
     });
     const QStringList names = QDir(folder).entryList(QDir::Files, QDir::Name);
     if (task == QLatin1String("pass")) {
-        QVector<RvFileRecord> records = recordsOf(folder, names);
+        QVector<RvFileRecord> records = rvFileRecords(folder, names);
         runPass(records);
     } else {
         copyAll(folder, names, folder + QStringLiteral("-copies"));
@@ -300,14 +292,14 @@ void TestReadingWorkers::faultyFileGivesNoThumbnailTheOthersTheirOwn()
     const QStringList names = writeFolder(dir.path(), mode);
     const int bad = names.indexOf(QStringLiteral("p03-faulty.jpg"));
     // What every file gives without the fault: the faulty one is a picture too.
-    QVector<RvFileRecord> expected = recordsOf(dir.path(), names);
+    QVector<RvFileRecord> expected = rvFileRecords(dir.path(), names);
     QVERIFY(runPass(expected));
     for (const RvFileRecord& record : expected)
         QCOMPARE(record.thumbnailState, int(ThumbnailReady));
 
     FaultyReaders readers;
     const RvPictureReaders::Accounts before = RvPictureReaders::accounts();
-    QVector<RvFileRecord> records = recordsOf(dir.path(), names);
+    QVector<RvFileRecord> records = rvFileRecords(dir.path(), names);
     QVERIFY(runPass(records));
     QVERIFY(eventLoopRuns());
     for (int i = 0; i < records.size(); ++i) {
@@ -330,7 +322,7 @@ void TestReadingWorkers::faultyFileGivesNoThumbnailTheOthersTheirOwn()
     // The next pass is as ever.
     QStringList good = names;
     good.removeAt(bad);
-    QVector<RvFileRecord> next = recordsOf(dir.path(), good);
+    QVector<RvFileRecord> next = rvFileRecords(dir.path(), good);
     QVERIFY(runPass(next));
     for (const RvFileRecord& record : next)
         QCOMPARE(record.thumbnailState, int(ThumbnailReady));

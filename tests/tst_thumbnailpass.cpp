@@ -75,14 +75,6 @@ QStringList writeMixedFolder(const QString& folder)
     return names;
 }
 
-QVector<RvFileRecord> recordsOf(const QString& folder, const QStringList& names)
-{
-    QVector<RvFileRecord> records;
-    for (const QString& name : names)
-        records.append(RvFileRecord(name, folder, FileEntry, 1));
-    return records;
-}
-
 // A list box with its thumbnail label and bar, on screen as in the program.
 struct PassWidgets
 {
@@ -143,18 +135,18 @@ void TestThumbnailPass::severalWorkersGiveWhatOneGives()
     const QStringList names = writeMixedFolder(dir.path());
     PassWidgets widgets;
 
-    QVector<RvFileRecord> alone = recordsOf(dir.path(), names);
+    QVector<RvFileRecord> alone = rvFileRecords(dir.path(), names);
     {
         WorkerCount one(1);
         QVERIFY(widgets.run(alone));
     }
-    QVector<RvFileRecord> together = recordsOf(dir.path(), names);
+    QVector<RvFileRecord> together = rvFileRecords(dir.path(), names);
     {
         WorkerCount several(workers);
         QVERIFY(widgets.run(together));
     }
     // And what createThumbnail() makes of each file on the GUI thread.
-    QVector<RvFileRecord> direct = recordsOf(dir.path(), names);
+    QVector<RvFileRecord> direct = rvFileRecords(dir.path(), names);
     for (RvFileRecord& record : direct)
         record.createThumbnail();
 
@@ -188,7 +180,7 @@ void TestThumbnailPass::barAndRecordsFollowTheListOrder()
         names << QStringLiteral("p%1.jpg").arg(i, 2, 10, QLatin1Char('0'));
         rvWriteFile(dir.path() + QLatin1Char('/') + names.last(), encoded(photoLike(320 + 40 * (i % 5), 240, i), "JPEG"));
     }
-    QVector<RvFileRecord> records = recordsOf(dir.path(), names);
+    QVector<RvFileRecord> records = rvFileRecords(dir.path(), names);
     // Entries the pass passes over or has no work for, among the files.
     records.insert(3, RvFileRecord(QStringLiteral("sub"), dir.path(), DirectoryEntry, 0));
     records[7].thumbnailState = ThumbnailUnavailable;
@@ -265,7 +257,7 @@ void TestThumbnailPass::badFilesEndUnavailableWithoutHoldingUpTheOthers()
         rvWriteFile(dir.path() + QLatin1Char('/') + name, badBytes);
         names.insert(at, name);
     }
-    QVector<RvFileRecord> records = recordsOf(dir.path(), names);
+    QVector<RvFileRecord> records = rvFileRecords(dir.path(), names);
     if (removedAfterListing) {
         for (int at : {0, 6, 14})
             QVERIFY(QFile::remove(dir.path() + QLatin1Char('/') + names[at]));
@@ -288,7 +280,7 @@ void TestThumbnailPass::onlyRecordsStillNeededAreRead()
     const QStringList names = {QStringLiteral("a.jpg"), QStringLiteral("b.jpg")};
     for (const QString& name : names)
         rvWriteFile(dir.path() + QLatin1Char('/') + name, encoded(photoLike(100, 80, 1), "JPEG"));
-    QVector<RvFileRecord> records = recordsOf(dir.path(), names);
+    QVector<RvFileRecord> records = rvFileRecords(dir.path(), names);
     for (RvFileRecord& record : records)
         record.thumbnailState = ThumbnailUnavailable;
     PassWidgets widgets;
@@ -316,7 +308,7 @@ void TestThumbnailPass::manyFilesOnFewWorkers()
     QVector<QImage> first;
     for (int workers : {1, 3, 16}) {
         WorkerCount count(workers);
-        QVector<RvFileRecord> records = recordsOf(dir.path(), names);
+        QVector<RvFileRecord> records = rvFileRecords(dir.path(), names);
         QVERIFY(widgets.run(records));
         for (int i = 0; i < records.size(); ++i) {
             QCOMPARE(records[i].thumbnailState, int(ThumbnailReady));

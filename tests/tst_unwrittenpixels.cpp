@@ -321,15 +321,6 @@ void TestUnwrittenPixels::corpusPicturesAreTheSameEveryTime()
     QVERIFY2(outputs[0] == outputs[1], "the output shows what the memory held");
 }
 
-int main(int argc, char** argv)
-{
-    int exitCode = 0;
-    if (perturbedChild(argc, argv, &exitCode) || rvChildTask(argc, argv, &exitCode))
-        return exitCode;
-    QApplication application(argc, argv);
-    TestUnwrittenPixels test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
+RV_TEST_MAIN_WITH_OWN_CHILD_TASKS(TestUnwrittenPixels, perturbedChild)
 
 #include "tst_unwrittenpixels.moc"

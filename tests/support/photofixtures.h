@@ -45,18 +45,26 @@ pid_t rvStartChild(const QStringList& task);
 // child task, whose exit code is then in `exitCode`.
 bool rvChildTask(int argc, char** argv, int* exitCode);
 
-// A test program's main() that first serves child tasks.
-#define RV_TEST_MAIN_WITH_CHILD_TASKS(TestClass) \
+// A test program's main() that first serves child tasks: the test's own
+// (`ownTask`, a function of rvChildTask's form), then the shared ones.
+#define RV_TEST_MAIN_WITH_OWN_CHILD_TASKS(TestClass, ownTask) \
     int main(int argc, char** argv) \
     { \
         int exitCode = 0; \
-        if (rvChildTask(argc, argv, &exitCode)) \
+        if (ownTask(argc, argv, &exitCode) || rvChildTask(argc, argv, &exitCode)) \
             return exitCode; \
         QApplication application(argc, argv); \
         TestClass test; \
         QTEST_SET_MAIN_SOURCE_PATH \
         return QTest::qExec(&test, argc, argv); \
     }
+
+// The same for a test with no child tasks of its own.
+inline bool rvNoOwnChildTask(int, char**, int*)
+{
+    return false;
+}
+#define RV_TEST_MAIN_WITH_CHILD_TASKS(TestClass) RV_TEST_MAIN_WITH_OWN_CHILD_TASKS(TestClass, rvNoOwnChildTask)
 
 // Whether this build runs under the address sanitizer, whose memory and time
 // cost make limits meaningless.

@@ -97,3 +97,11 @@ QString rvCorpusFolder()
     }
     return QString();
 }
+
+QVector<RvFileRecord> rvFileRecords(const QString& folder, const QStringList& names)
+{
+    QVector<RvFileRecord> records;
+    for (const QString& name : names)
+        records.append(RvFileRecord(name, folder, FileEntry, 1));
+    return records;
+}

@@ -1,6 +1,8 @@
 #ifndef QUORVIX_TESTSUPPORT_H
 #define QUORVIX_TESTSUPPORT_H
 
+#include "core/filerecord.h"
+
 #include <QFileDialog>
 #include <QHash>
 #include <QList>
@@ -50,6 +52,9 @@ class QAbstractButton;
 // Clicks the named controls in order, as a user would; fails the test on a
 // name it does not know or a control that is disabled.
 void rvClickInOrder(const QHash<QString, QAbstractButton*>& controls, const QStringList& clicks);
+
+// Records of the named files of `folder`, each a file (sizes not read).
+QVector<RvFileRecord> rvFileRecords(const QString& folder, const QStringList& names);
 
 // A valid 1x1 GIF (there is no GIF writer to make one).
 QByteArray rvTinyGif();
