@@ -14,6 +14,7 @@
 #include <QImageWriter>
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 
 namespace {
@@ -72,12 +73,27 @@ constexpr uint unwrittenIndex = 255;
 // reader skips) are the same every time instead of what the memory held.
 void fillUnwritten(QImage& image)
 {
-    if (image.format() == QImage::Format_Indexed8)
-        image.fill(unwrittenIndex);
-    else if (image.depth() == 1)
-        image.fill(0u);
+    const auto fill = [](QImage& picture) {
+        if (picture.format() == QImage::Format_Indexed8)
+            picture.fill(unwrittenIndex);
+        else if (picture.depth() == 1)
+            picture.fill(0u);
+        else
+            picture.fill(picture.hasAlphaChannel() ? Qt::transparent : Qt::white);
+    };
+    // Where a pixel's fill is one byte over and over (every format but a few
+    // packed and floating ones), the whole picture is set at memory speed: the
+    // toolkit fills 16-bit grey with its painter, many times slower.
+    QImage pixel(1, 1, image.format());
+    if (pixel.isNull())
+        return fill(image);
+    fill(pixel);
+    const uchar* bytes = pixel.constBits();
+    const uchar* const end = bytes + std::max(1, pixel.depth() / 8);
+    if (std::all_of(bytes, end, [&](uchar byte) { return byte == bytes[0]; }))
+        std::memset(image.bits(), bytes[0], size_t(image.sizeInBytes()));
     else
-        image.fill(image.hasAlphaChannel() ? Qt::transparent : Qt::white);
+        fill(image);
 }
 
 // A palette picture's unwritten pixels, which hold an index past its palette,
