@@ -4,6 +4,7 @@
 #include "pictures/bilevelturn.h"
 #include "pictures/jpegcodec.h"
 #include "pictures/splicedevice.h"
+#include "pictures/tiffbands.h"
 #include "pictures/writertails.h"
 
 #include <QBuffer>
@@ -12,6 +13,7 @@
 #include <QImageIOHandler>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QtEndian>
 
 #include <algorithm>
 #include <cstring>
@@ -378,6 +380,83 @@ QByteArray targetFormat(const QString& targetPath)
 
 
 
+// A striped TIFF's reduced read, a band of strips at a time into one picture
+// of the band's size: null where the file has no such bands or a band does
+// not read as the whole picture would.
+QImage tiffInBands(QIODevice* device, qint64 start, const ReadPlan& plan)
+{
+    if (plan.pixels == QImage::Format_Invalid || plan.turn != QImageIOHandler::TransformationNone)
+        return QImage();
+    device->seek(start);
+    const qint64 rowBytes = bytesOf(QSize(plan.whole.width(), 1), plan.pixels);
+    const std::vector<RvTiffBands::Band> bands = RvTiffBands::of(device, rowBytes, qint64(4) << 20);
+    if (bands.empty())
+        return QImage();
+    RvBandedScaling scaling(plan.whole, plan.decoded);
+    QImage band;
+    for (const RvTiffBands::Band& part : bands) {
+        device->seek(start);
+        RvSplicedDevice spliced(device, {}, part.head, part.tail);
+        QImageReader reader(&spliced, "tiff");
+        reader.setAutoDetectImageFormat(false);
+        reader.setAutoTransform(false);
+        if (reader.size() != QSize(plan.whole.width(), part.rows) || reader.imageFormat() != plan.pixels)
+            return QImage();
+        // One picture serves every band of its size: no new memory to touch.
+        if (band.height() != part.rows)
+            band = QImage(plan.whole.width(), part.rows, plan.pixels);
+        if (band.isNull())
+            return QImage();
+        fillUnwritten(band);
+        if (!reader.read(&band) || band.size() != reader.size() || band.format() != plan.pixels)
+            return QImage();
+        settleUnwritten(band);
+        scaling.add(band);
+    }
+    return scaling.result();
+}
+
+// A big 16-bit grey PNG's reduced read. Its rows are the bytes of an 8-bit
+// grey and alpha picture of the same size, filtered the same way (two bytes a
+// pixel), whose grey is each sample's high byte: so declared, the PNG reader
+// scales it row by row as it decodes, where the 16-bit picture would be held
+// whole. A thumbnail needs no more than those 8 bits. Whether a read can
+// take that way, from the file's first bytes:
+bool readsAsGreyAndAlpha(const QByteArray& head, const ReadPlan& plan)
+{
+    // Not interlaced, and reduced: the PNG reader scales only those as it decodes.
+    return head.size() == 33 && head.mid(12, 4) == "IHDR" && head[24] == 16 && head[25] == 0 && head[28] == 0
+           && plan.decoded.width() <= plan.whole.width() && plan.decoded.height() <= plan.whole.height();
+}
+
+// `head` is the file's first 33 bytes, for which readsAsGreyAndAlpha() holds.
+QImage greyPng16Reduced(QIODevice* device, qint64 start, QByteArray head, const ReadPlan& plan)
+{
+    device->seek(start);
+    head[24] = 8;
+    head[25] = 4;
+    qToBigEndian(RvPictureFormats::pngCrc(head.mid(12, 17)), head.data() + 29);
+    RvSplicedDevice declared(device, {}, head);
+    QImageReader reader(&declared, "png");
+    reader.setAutoDetectImageFormat(false);
+    reader.setAutoTransform(false);
+    reader.setScaledSize(plan.decoded);
+    const QImage read = reader.read();
+    if (read.size() != plan.decoded || read.depth() != 32)
+        return QImage();
+    QImage grey(plan.decoded, QImage::Format_Grayscale8);
+    for (int y = 0; y < grey.height(); ++y) {
+        const QRgb* from = reinterpret_cast<const QRgb*>(read.constScanLine(y));
+        uchar* to = grey.scanLine(y);
+        for (int x = 0; x < grey.width(); ++x)
+            to[x] = uchar(qRed(from[x]));
+    }
+    // In the format the toolkit's smooth scaling of the 16-bit picture gives.
+    QImage scaled = grey.convertToFormat(QImage::Format_RGBX64);
+    scaled.setColorSpace(read.colorSpace());
+    return scaled;
+}
+
 QByteArray encodeAs(QImage image, const QByteArray& format, int quality)
 {
     if (!RvPictureFormats::isWritable(format) || image.isNull())
@@ -425,11 +504,24 @@ QImage RvPictureFormats::readAs(QIODevice* device, const Checked& checked, const
         spliced.emplace(device, checked.header.skipped);
         device = &*spliced;
     }
+    // Asked before the reader moves the device.
+    const qint64 start = device->pos();
+    const bool pngScales = format == "png" && pngScalesAsItDecodes(device);
+    const QByteArray pngHead = format == "png" ? device->peek(33) : QByteArray();
     QImageReader reader(device, format);
     reader.setAutoDetectImageFormat(false);
     const ReadPlan plan = planRead(reader, checked, size, target);
     if (!plan.fits)
         return QImage();
+    // A big picture's reduced read, where the reader can be given a few rows
+    // at a time, never holds the picture whole.
+    if (plan.inBands && format == "tiff") {
+        QImage scaled = tiffInBands(device, start, plan);
+        if (!scaled.isNull())
+            return turned(std::move(scaled), plan.turn);
+    }
+    if (plan.inBands && plan.pixels == QImage::Format_Grayscale16 && readsAsGreyAndAlpha(pngHead, plan))
+        return turned(greyPng16Reduced(device, start, pngHead, plan), plan.turn);
     // The PNG reader scales as it decodes, where the picture allows: a
     // reduced PNG read that fits is left to it. Every other picture is scaled
     // and turned here as the toolkit's reader would (the turn after the
@@ -443,7 +535,7 @@ QImage RvPictureFormats::readAs(QIODevice* device, const Checked& checked, const
     // one above its allocation limit, process-wide and counted at 32 bits a
     // pixel whatever the depth, but fills one it is given).
     QImage image;
-    if (plan.pixels != QImage::Format_Invalid && !(toolkitScales && pngScalesAsItDecodes(device))) {
+    if (plan.pixels != QImage::Format_Invalid && !(toolkitScales && pngScales)) {
         image = QImage(plan.whole, plan.pixels);
         if (image.isNull())
             return QImage();
@@ -544,6 +636,17 @@ bool RvPictureFormats::write(const QImage& image, const QString& path, int quali
         return false;
     }
     return true;
+}
+
+quint32 RvPictureFormats::pngCrc(const QByteArray& bytes)
+{
+    quint32 crc = 0xffffffffu;
+    for (const char byte : bytes) {
+        crc ^= quint8(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1)));
+    }
+    return ~crc;
 }
 
 QByteArray RvPictureFormats::encode(const QImage& image, const QString& path, int quality)

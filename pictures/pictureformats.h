@@ -86,6 +86,9 @@ public:
     // success on a full disk). Empty for a suffix that is not a writable format.
     static QByteArray encode(const QImage& image, const QString& path, int quality);
 
+    // The CRC-32 a PNG chunk ends with, of its type and data.
+    static quint32 pngCrc(const QByteArray& bytes);
+
 private:
     // Reads a picture that passed check(), within the budget of its kind of
     // read; for a re-encoding into `target`, the writer's share counts too.

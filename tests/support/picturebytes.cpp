@@ -1,22 +1,9 @@
 #include "support/picturebytes.h"
 
+#include "pictures/pictureformats.h"
+
 #include <QFile>
 #include <QtEndian>
-
-namespace {
-
-quint32 crc32(const QByteArray& bytes)
-{
-    quint32 crc = 0xffffffffu;
-    for (const char byte : bytes) {
-        crc ^= quint8(byte);
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1)));
-    }
-    return ~crc;
-}
-
-} // namespace
 
 QByteArray RvPictureBytes::big32(quint32 value)
 {
@@ -35,7 +22,7 @@ QByteArray RvPictureBytes::little(quint32 value, int width)
 
 QByteArray RvPictureBytes::pngChunk(const QByteArray& type, const QByteArray& data)
 {
-    return big32(quint32(data.size())) + type + data + big32(crc32(type + data));
+    return big32(quint32(data.size())) + type + data + big32(RvPictureFormats::pngCrc(type + data));
 }
 
 QByteArray RvPictureBytes::pngHeader(quint32 width, quint32 height, char depth, char colour)
