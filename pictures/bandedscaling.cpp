@@ -137,7 +137,11 @@ QImage RvBandedScaling::result() const
         const quint64* sum = &sums[size_t(y) * rowSums];
         uchar* line = scaled.scanLine(y);
         for (size_t i = 0; i < rowSums; ++i) {
-            const quint64 value = (sum[i] + total / 2) / total;
+            quint64 value = (sum[i] + total / 2) / total;
+            // The toolkit's premultiplying can leave a colour above its
+            // alpha (16-bit pictures): what is averaged keeps to it.
+            if (channels == 4 && i % 4 != 3)
+                value = std::min(value, (sum[i - i % 4 + 3] + total / 2) / total);
             if (deep)
                 reinterpret_cast<quint16*>(line)[i] = quint16(value);
             else

@@ -1,6 +1,7 @@
 // Files whose headers lie or declare huge pictures: none of them may cost more
 // than what it really holds, and none is a picture for the program.
 #include "core/filerecord.h"
+#include "pictures/bandedscaling.h"
 #include "pictures/pictureformats.h"
 #include "support/copyfixture.h"
 #include "support/hostilefiles.h"
@@ -66,6 +67,24 @@ QByteArray greyPng16()
     return pngHeader(width, height, 16, 0) + pngChunk("IDAT", qCompress(rows, 9).mid(4)) + pngChunk("IEND", {});
 }
 
+// 16-bit grey of 6000x4500 whose levels vary across and down: its reduced
+// read scales as it decodes.
+QByteArray greyPng16Shaded()
+{
+    const int width = 6000, height = 4500;
+    QByteArray rows;
+    rows.reserve(qsizetype(height) * (1 + 2 * width));
+    for (int y = 0; y < height; ++y) {
+        rows += '\0';
+        for (int x = 0; x < width; ++x) {
+            const quint16 level = quint16(x * 10 + y * 3 + (x / 7 % 2) * 4000);
+            rows += char(level >> 8);
+            rows += char(level & 0xff);
+        }
+    }
+    return pngHeader(width, height, 16, 0) + pngChunk("IDAT", qCompress(rows, 1).mid(4)) + pngChunk("IEND", {});
+}
+
 // 8192x8192 in runs of 255 pixels, two colours.
 QByteArray bigRleBmp()
 {
@@ -92,6 +111,10 @@ const Big bigs[] = {
     {"palette-8192.tif", [] { return bigTiff(8192, 8192, 8, 1, 3, 8); }},
     {"packbits-8192.tif", [] { return bigTiff(8192, 8192, 8, 1, 1, 32773); }},
     {"rle-8192.bmp", bigRleBmp},
+    {"grey16-shaded.png", greyPng16Shaded},
+    // A last strip of fewer rows, and 16-bit grey.
+    {"palette-8192x8190.tif", [] { return bigTiff(8192, 8190, 8, 1, 3, 8); }},
+    {"grey16-8192x4100.tif", [] { return bigTiff(8192, 4100, 16, 1, 1, 32773); }},
     {"rgba8-16384.tif", [] { return bigTiff(16384, 16384, 8, 4, 2, 8); }},
     {"bilevel-16384.tif", [] { return bigTiff(16384, 16384, 1, 1, 0, 32773); }},
     {"bilevel-16384-turned.tif", [] { return bigTiff(16384, 16384, 1, 1, 0, 32773, 6); }},
@@ -117,6 +140,8 @@ private slots:
     void reducedQualityCopiesHostileFilesAsTheyAre();
     void bigPictureHoldsItsBudget_data();
     void bigPictureHoldsItsBudget();
+    void bandedThumbnailIsTheWholeScaled_data();
+    void bandedThumbnailIsTheWholeScaled();
     void bilevelTurnCostsAboutItsTwin();
     void copySizingCountsTheWriter_data();
     void copySizingCountsTheWriter();
@@ -342,15 +367,22 @@ void TestHostilePictures::bigPictureHoldsItsBudget_data()
     // 0 where the time depends on the picture's honest size.
     QTest::addColumn<double>("seconds");
     // The toolkit's scaling would convert the whole picture to 32 or 64 bits a
-    // pixel first: 788 MB for the grey PNG, over 400 MB for the others.
-    // The toolkit's decoding of its 128 MB of pixels alone takes a second, and
-    // more on a loaded machine; the whole-picture scaling took 4.5 s.
-    QTest::newRow("16-bit grey png thumbnail") << "grey16-8192.png" << "thumbnail" << 0 << 300 << 3.0;
-    QTest::newRow("8-bit rgba tiff thumbnail") << "rgba8-8192x6144.tif" << "thumbnail" << 0 << 256 << 0.0;
-    QTest::newRow("16-bit rgba tiff thumbnail") << "rgba16-4096x6144.tif" << "thumbnail" << 0 << 256 << 0.0;
-    QTest::newRow("palette tiff thumbnail") << "palette-8192.tif" << "thumbnail" << 0 << 256 << 0.0;
-    QTest::newRow("packbits tiff thumbnail") << "packbits-8192.tif" << "thumbnail" << 0 << 256 << 0.0;
-    QTest::newRow("rle bmp thumbnail") << "rle-8192.bmp" << "thumbnail" << 0 << 256 << 0.0;
+    // pixel first: 788 MB for the grey PNG, over 400 MB for the others. The
+    // PNG's reader scales it as it decodes, the TIFFs are read a band of
+    // strips at a time: neither is held whole, and the toolkit's decoding is
+    // most of the time left (the PNG's inflating alone, about half a second).
+    QTest::newRow("16-bit grey png thumbnail") << "grey16-8192.png" << "thumbnail" << 0 << 64 << 1.0;
+    QTest::newRow("shaded 16-bit grey png thumbnail") << "grey16-shaded.png" << "thumbnail" << 0 << 64 << 1.0;
+    QTest::newRow("16-bit rgba tiff thumbnail") << "rgba16-4096x6144.tif" << "thumbnail" << 0 << 64 << 1.0;
+    QTest::newRow("palette tiff thumbnail") << "palette-8192.tif" << "thumbnail" << 0 << 64 << 1.0;
+    QTest::newRow("packbits tiff thumbnail") << "packbits-8192.tif" << "thumbnail" << 0 << 64 << 1.0;
+    QTest::newRow("16-bit grey tiff thumbnail") << "grey16-8192x4100.tif" << "thumbnail" << 0 << 64 << 1.0;
+    // Held whole: a run-length BMP's rows can only be read in order, all at once.
+    QTest::newRow("rle bmp thumbnail") << "rle-8192.bmp" << "thumbnail" << 0 << 256 << 1.0;
+    // Held whole and scaled by the toolkit at once, as it fits: 0.8 s on a
+    // quiet machine and up to 2 s on a loaded one, half of it the kernel's
+    // first touch of the 192 MB picture in pages of 4 KB.
+    QTest::newRow("8-bit rgba tiff thumbnail") << "rgba8-8192x6144.tif" << "thumbnail" << 0 << 256 << 2.5;
     // The held picture, the writer's conversion and its output: 2.1 GB for
     // the big TIFF, which is copied as it is instead.
     QTest::newRow("8-bit rgba tiff copy") << "rgba8-8192x6144.tif" << "reencode" << 0 << 1024 << 0.0;
@@ -377,6 +409,43 @@ void TestHostilePictures::bigPictureHoldsItsBudget()
     QVERIFY2(cost.peakBytes < qint64(peakMegabytes) << 20, qPrintable(QString("%1 MB").arg(cost.peakBytes >> 20)));
     if (seconds > 0)
         QVERIFY2(cost.seconds < seconds, qPrintable(QString("%1 s").arg(cost.seconds)));
+}
+
+void TestHostilePictures::bandedThumbnailIsTheWholeScaled_data()
+{
+    QTest::addColumn<QString>("name");
+    // 8-bit levels the thumbnail may be from the whole picture's scaling.
+    QTest::addColumn<int>("levels");
+    // Bands of strips sum to what the whole picture sums.
+    for (const char* name : {"rgba16-4096x6144.tif", "palette-8192.tif", "packbits-8192.tif", "palette-8192x8190.tif",
+                             "grey16-8192x4100.tif"})
+        QTest::newRow(name) << name << 0;
+    // Scaled by the PNG reader from each sample's high byte, rounded down twice.
+    QTest::newRow("grey16-shaded.png") << "grey16-shaded.png" << 2;
+    QTest::newRow("grey16-8192.png") << "grey16-8192.png" << 0;
+}
+
+void TestHostilePictures::bandedThumbnailIsTheWholeScaled()
+{
+    QFETCH(QString, name);
+    QFETCH(int, levels);
+    const QString path = folder.filePath("big/" + name);
+    const QImage thumbnail = RvPictureFormats::read(path, QSize(280, 210));
+    const QImage expected = RvBandedScaling::scaled(RvPictureFormats::read(path), QSize(280, 210));
+    QVERIFY(!expected.isNull());
+    QCOMPARE(thumbnail.size(), expected.size());
+    QCOMPARE(thumbnail.format(), expected.format());
+    if (levels == 0) {
+        QCOMPARE(thumbnail, expected);
+        return;
+    }
+    const QImage got = thumbnail.convertToFormat(QImage::Format_RGB32);
+    const QImage want = expected.convertToFormat(QImage::Format_RGB32);
+    int most = 0;
+    for (int y = 0; y < got.height(); ++y)
+        for (int x = 0; x < got.width(); ++x)
+            most = std::max(most, std::abs(qGray(got.pixel(x, y)) - qGray(want.pixel(x, y))));
+    QVERIFY2(most <= levels, qPrintable(QString("%1 levels apart").arg(most)));
 }
 
 void TestHostilePictures::bilevelTurnCostsAboutItsTwin()
