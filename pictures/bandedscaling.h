@@ -44,10 +44,15 @@ private:
         qint64 from, to;
         std::vector<int> first, last;
         std::vector<quint64> head, tail;
+        // The most source pixels one target pixel covers.
+        qint64 widest = 0;
     };
 
+    // Adds one source row of `channels` samples a pixel, summed in `Inner`.
+    template<typename Sample, int channels, typename Inner>
+    void addRow(const Sample* line);
     template<typename Sample, int channels>
-    void addRows(const QImage& band);
+    void addRows(const QImage& band, int rows);
 
     Axis across, down;
     QSize to;
