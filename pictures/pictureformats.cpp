@@ -432,11 +432,23 @@ bool readsAsGreyAndAlpha(const QByteArray& head, const ReadPlan& plan)
 // `head` is the file's first 33 bytes, for which readsAsGreyAndAlpha() holds.
 QImage greyPng16Reduced(QIODevice* device, qint64 start, QByteArray head, const ReadPlan& plan)
 {
+    // The significant bits of the grey would be too few for grey and alpha:
+    // that chunk, which the reader never uses, is left out.
+    QList<std::pair<qint64, qint64>> skipped;
+    for (qint64 at = 8; device->seek(start + at);) {
+        const QByteArray chunk = device->read(8);
+        if (chunk.size() != 8 || chunk.mid(4, 4) == "IDAT")
+            break;
+        const qint64 length = qint64(qFromBigEndian<quint32>(chunk.constData())) + 12;
+        if (chunk.mid(4, 4) == "sBIT")
+            skipped.append({at, length});
+        at += length;
+    }
     device->seek(start);
     head[24] = 8;
     head[25] = 4;
     qToBigEndian(RvPictureFormats::pngCrc(head.mid(12, 17)), head.data() + 29);
-    RvSplicedDevice declared(device, {}, head);
+    RvSplicedDevice declared(device, skipped, head);
     QImageReader reader(&declared, "png");
     reader.setAutoDetectImageFormat(false);
     reader.setAutoTransform(false);

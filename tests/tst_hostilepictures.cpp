@@ -67,8 +67,8 @@ QByteArray greyPng16()
     return pngHeader(width, height, 16, 0) + pngChunk("IDAT", qCompress(rows, 9).mid(4)) + pngChunk("IEND", {});
 }
 
-// 16-bit grey of 6000x4500 whose levels vary across and down: its reduced
-// read scales as it decodes.
+// 16-bit grey of 6000x4500 whose levels vary across and down, 12 bits of
+// them significant: its reduced read scales as it decodes.
 QByteArray greyPng16Shaded()
 {
     const int width = 6000, height = 4500;
@@ -82,7 +82,8 @@ QByteArray greyPng16Shaded()
             rows += char(level & 0xff);
         }
     }
-    return pngHeader(width, height, 16, 0) + pngChunk("IDAT", qCompress(rows, 1).mid(4)) + pngChunk("IEND", {});
+    return pngHeader(width, height, 16, 0) + pngChunk("sBIT", "\x0c") + pngChunk("IDAT", qCompress(rows, 1).mid(4))
+           + pngChunk("IEND", {});
 }
 
 // 8192x8192 in runs of 255 pixels, two colours.
