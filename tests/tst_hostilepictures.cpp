@@ -86,6 +86,14 @@ QByteArray greyPng16Shaded()
            + pngChunk("IEND", {});
 }
 
+// 8-bit RGB of 6000x6000, which the PNG reader scales as it decodes.
+QByteArray rgbPng8()
+{
+    const int width = 6000, height = 6000;
+    const QByteArray rows(qsizetype(height) * (1 + 3 * width), '\0');
+    return pngHeader(width, height, 8, 2) + pngChunk("IDAT", qCompress(rows, 9).mid(4)) + pngChunk("IEND", {});
+}
+
 // 8192x8192 in runs of 255 pixels, two colours.
 QByteArray bigRleBmp()
 {
@@ -113,6 +121,7 @@ const Big bigs[] = {
     {"packbits-8192.tif", [] { return bigTiff(8192, 8192, 8, 1, 1, 32773); }},
     {"rle-8192.bmp", bigRleBmp},
     {"grey16-shaded.png", greyPng16Shaded},
+    {"rgb8-6000.png", rgbPng8},
     // A last strip of fewer rows, and 16-bit grey.
     {"palette-8192x8190.tif", [] { return bigTiff(8192, 8190, 8, 1, 3, 8); }},
     {"grey16-8192x4100.tif", [] { return bigTiff(8192, 4100, 16, 1, 1, 32773); }},
@@ -374,6 +383,8 @@ void TestHostilePictures::bigPictureHoldsItsBudget_data()
     // most of the time left (the PNG's inflating alone, about half a second).
     QTest::newRow("16-bit grey png thumbnail") << "grey16-8192.png" << "thumbnail" << 0 << 64 << 1.0;
     QTest::newRow("shaded 16-bit grey png thumbnail") << "grey16-shaded.png" << "thumbnail" << 0 << 64 << 1.0;
+    // Scaled by its reader as it decodes: never given a whole picture.
+    QTest::newRow("8-bit rgb png thumbnail") << "rgb8-6000.png" << "thumbnail" << 0 << 64 << 1.0;
     QTest::newRow("16-bit rgba tiff thumbnail") << "rgba16-4096x6144.tif" << "thumbnail" << 0 << 64 << 1.0;
     QTest::newRow("palette tiff thumbnail") << "palette-8192.tif" << "thumbnail" << 0 << 64 << 1.0;
     QTest::newRow("packbits tiff thumbnail") << "packbits-8192.tif" << "thumbnail" << 0 << 64 << 1.0;
