@@ -240,7 +240,7 @@ public:
         }
     }
 
-    // Starts the first reader and one to read with, without waiting.
+    // Starts the readers, without waiting.
     void prepare()
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -646,26 +646,31 @@ private:
 
     // Starts readers for the callers waiting, one per core at most and one
     // checker of headers, which are quick and bounded, so that the caller
-    // sizing jobs never waits behind a photo.
+    // sizing jobs never waits behind a photo. Once prepared: one to read
+    // with, the checker, then one per core, so that neither a pass nor a
+    // copy waits for readers to be forked.
     void startWanted(std::unique_lock<std::mutex>& lock)
     {
-        for (int checker = 0; checker < 2; ++checker) {
+        const int stages = prepared ? 3 : 2;
+        for (int stage = 0; stage < stages; ++stage) {
+            const bool checker = stage == 1;
+            const int limit = checker ? 1 : largest;
+            const int ahead = !prepared ? 0 : stage == 2 ? largest : 1;
             for (;;) {
                 if (unusable || ending)
                     return;
                 int have = 0, starting = 0;
                 for (const auto& reader : readers) {
-                    if (reader->ended || reader->checker != bool(checker))
+                    if (reader->ended || reader->checker != checker)
                         continue;
                     ++have;
-                    starting += reader->ready ? 0 : 1;
                     // Those idle are there for the callers to take.
-                    starting += reader->ready && !reader->leased ? 1 : 0;
+                    starting += !reader->ready || !reader->leased ? 1 : 0;
                 }
-                const int wanted = std::max(waiting[checker], !checker && prepared ? 1 : 0);
-                if (starting >= wanted || have >= (checker ? 1 : largest))
+                const bool forCallers = starting < waiting[checker];
+                if (have >= limit || (!forCallers && have >= ahead))
                     break;
-                start(bool(checker), lock);
+                start(checker, lock);
             }
         }
         prepared = false;

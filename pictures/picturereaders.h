@@ -46,8 +46,8 @@ public:
     static QString program();
     // Ends every reader, and waits for them.
     static void endReaders();
-    // Starts the first reader and one to read with, without waiting, so that
-    // the first read does not wait for them to load.
+    // Starts the readers (one per core and the checker of headers) without
+    // waiting, so that the first reads do not wait for them to load.
     static void prepare();
     // The most readers that read at once (checks of headers apart): one per
     // core unless set; 0 restores that. Idle readers beyond it end.

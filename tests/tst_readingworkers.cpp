@@ -21,6 +21,7 @@
 #include <QProgressBar>
 #include <QRandomGenerator>
 #include <QSaveFile>
+#include <QThread>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -449,8 +450,15 @@ void TestReadingWorkers::preparedReadersStartWithoutARead()
     QVERIFY(RvPictureReaders::readerIds().isEmpty());
     const int started = RvPictureReaders::accounts().started;
     RvPictureReaders::prepare();
-    QTRY_COMPARE_WITH_TIMEOUT(RvPictureReaders::accounts().started, started + 1, 20000);
-    QTRY_COMPARE_WITH_TIMEOUT(RvPictureReaders::readerIds().size(), 2, 20000);
+    // One per core and the checker of headers, and the first, which forks them.
+    const int readers = std::max(1, QThread::idealThreadCount()) + 1;
+    QTRY_COMPARE_WITH_TIMEOUT(RvPictureReaders::accounts().started, started + readers, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(int(RvPictureReaders::readerIds().size()), readers + 1, 20000);
+    // A pass reads on them: none more starts.
+    QTemporaryDir dir;
+    QVector<RvFileRecord> records = rvFileRecords(dir.path(), writeFolder(dir.path(), QByteArray(), 12));
+    QVERIFY(runPass(records));
+    QCOMPARE(RvPictureReaders::accounts().started, started + readers);
 }
 
 void TestReadingWorkers::faultyFileInThePreview_data()
