@@ -14,13 +14,13 @@
 class QIODevice;
 
 // The program's picture reads, done apart in reader processes (one per core,
-// started when first needed, each reading many files): a reader is given the
-// file's open descriptor, never a path, and can open nothing else. Each file
-// is held to limits the system enforces: memory by the reader's data limit,
-// processor time by an allowance from the file's declared pixels, past which
-// the reader is ended. A file whose reader dies or is ended gives no picture;
-// the others it held go to a fresh reader. The program's own compiled-in
-// pictures (":/...") are read in the program.
+// started when prepared or first needed, each reading many files): a reader
+// is given the file's open descriptor, never a path, and can open nothing
+// else. Each file is held to limits the system enforces: memory by the
+// reader's data limit, processor time by an allowance from the file's
+// declared pixels, past which the reader is ended. A file whose reader dies
+// or is ended gives no picture; the others it held go to a fresh reader.
+// The program's own compiled-in pictures (":/...") are read in the program.
 // Every function is safe on any thread and waits for its answer. A caller
 // has a reader to itself while it waits, and reads the answers itself.
 class RvPictureReaders
