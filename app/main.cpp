@@ -1,5 +1,6 @@
 #include "app/mainwindow.h"
 #include "core/appcontext.h"
+#include "pictures/picturereaders.h"
 
 #include <QApplication>
 #include <QPixmap>
@@ -15,14 +16,18 @@ int main(int argc, char** argv)
     RvMainWindow mainWindow(&context);
 
     int result;
+    // The picture readers load while the window opens (on a thread of their
+    // own), so that the first thumbnails or copies do not wait for them.
     if (context.modeFlags & MainModeFlag) {
         splash.show();
+        RvPictureReaders::prepare();
         QTimer::singleShot(1500, &mainWindow, SLOT(show()));
         QTimer::singleShot(1500, &splash, SLOT(close()));
         result = application.exec();
         splash.finish(&mainWindow);
     } else {
         mainWindow.show();
+        RvPictureReaders::prepare();
         result = application.exec();
     }
     return result;

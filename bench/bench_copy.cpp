@@ -212,6 +212,9 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
+    // As the program does while its window opens: the readers load on their
+    // own thread while the benchmark sets up, before anything is timed.
+    RvPictureReaders::prepare();
     RvDialogs::setBoxAnswerer([](QMessageBox&) { return int(QMessageBox::Ok); });
 
     QTemporaryDir temporary(argc > 1 ? QString::fromLocal8Bit(argv[1]) + QStringLiteral("/bench_copy-XXXXXX")

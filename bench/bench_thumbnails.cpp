@@ -383,6 +383,9 @@ int main(int argc, char** argv)
     const QStringList arguments = QCoreApplication::arguments();
     if (arguments.value(1) == QLatin1String("--memory"))
         return memoryChild(arguments.value(2), arguments.value(3));
+    // As the program does while its window opens: the readers load on their
+    // own thread while the list is set up.
+    RvPictureReaders::prepare();
     if (arguments.value(1) == QLatin1String("--tiny")) {
         // Only the tiny pass, for a profiler.
         ShownList shown;
@@ -461,10 +464,14 @@ int main(int argc, char** argv)
         if (!vips.isEmpty())
             baseline.push_back(vipsPass(vips, photos, cores));
         RvThumbnailPool::setWorkerCount(0);
+        RvPictureReaders::setReaderCount(0);
         allCores.push_back(shown.pass(photos));
+        // One worker, and one reader: no other core reads for it.
         RvThumbnailPool::setWorkerCount(1);
+        RvPictureReaders::setReaderCount(1);
         oneCore.push_back(shown.pass(photos));
         RvThumbnailPool::setWorkerCount(0);
+        RvPictureReaders::setReaderCount(0);
         tinyPass.push_back(shown.pass(tiny) / tinyNames.size());
         QElapsedTimer timer;
         timer.start();

@@ -7,10 +7,10 @@
 
 #include <memory>
 
-// Reads the thumbnails of a list of files on worker threads, two per core,
-// each waiting on a reader process, and hands them back in the list's order.
-// A bounded number of files is in flight, so memory does not grow with the
-// list. Used from the GUI thread, for the length of one pass.
+// Reads the thumbnails of a list of files on worker threads, one per core,
+// each handing a few files at a time to a reader process, and hands them back
+// in the list's order. A bounded number of files is in flight, so memory does
+// not grow with the list. Used from the GUI thread, for the length of one pass.
 class RvThumbnailPool
 {
 public:
@@ -28,11 +28,10 @@ public:
 
 private:
     struct Shared;
-    void submit(int index);
+    void startWorker();
 
     QStringList paths;
     int window;
-    int submitted;
     std::shared_ptr<Shared> shared;
 };
 

@@ -4,6 +4,12 @@
 #include "pictures/compactimage.h"
 #include "pictures/picturereaders.h"
 
+namespace {
+
+const QSize ThumbnailSize(280, 210);
+
+} // namespace
+
 RvFileRecord::RvFileRecord()
     : kind(0), size(0), row(0), thumbnailState(ThumbnailUnset)
 {
@@ -29,7 +35,13 @@ RvCompactImage RvFileRecord::readThumbnail(const QString& path)
 {
     // Decoding straight at thumbnail size keeps a folder of large photos
     // quick; a reader process does it, within the file's limits.
-    return RvPictureReaders::thumbnail(path, QSize(280, 210));
+    return RvPictureReaders::thumbnail(path, ThumbnailSize);
+}
+
+void RvFileRecord::readThumbnails(const QStringList& paths,
+                                  const std::function<void(int, const RvCompactImage&)>& read)
+{
+    RvPictureReaders::thumbnails(paths, ThumbnailSize, read);
 }
 
 void RvFileRecord::takeThumbnail(const RvCompactImage& pixels)

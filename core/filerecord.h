@@ -3,6 +3,9 @@
 
 #include <QIcon>
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 class RvCompactImage;
 
@@ -35,6 +38,8 @@ public:
     bool wantsThumbnail() const;
     // the reading itself (safe on any thread; null when the file gives no picture),
     static RvCompactImage readThumbnail(const QString& path);
+    // readThumbnail() of every path, handed to `read` with its index as each comes.
+    static void readThumbnails(const QStringList& paths, const std::function<void(int, const RvCompactImage&)>& read);
     // and what createThumbnail() does with what was read.
     void takeThumbnail(const RvCompactImage& pixels);
 

@@ -42,11 +42,9 @@ namespace {
 constexpr qint64 ReducedBudget = qint64(256) << 20;
 constexpr qint64 WholeBudget = qint64(1) << 30;
 constexpr qint64 ThreadRoom = qint64(128) << 20;
-// Files handed to one reader ahead of its answers: a thumbnail's answer comes
-// back while the next is read; a whole picture takes long enough that one
-// waiting behind it would only keep another reader idle.
-constexpr size_t Depth = 2;
-constexpr size_t WholeDepth = 1;
+// Thumbnails handed to a reader in one write: it goes from one file to the
+// next without waiting for the program. A whole picture goes alone.
+constexpr size_t LargestBatch = 16;
 // A thumbnail or a header's check is far smaller than this.
 constexpr uint32_t LargestSmallResult = 16u << 20;
 
@@ -57,6 +55,9 @@ constexpr double SlowDown = 8;
 constexpr double SlowDown = 1;
 #endif
 
+// Long enough for a loaded machine to load the toolkit.
+constexpr auto StartupWait = std::chrono::seconds(20);
+
 struct Request
 {
     uint32_t type = 0;
@@ -66,34 +67,38 @@ struct Request
     bool whole = false;
     uint64_t id = 0;
     double allowance = 0;
-    bool done = false;
-    // Its caller waits on this alone.
-    std::condition_variable answered;
     RvReaderWire::Accounts accounts;
     QByteArray body;
 };
 
+// A reader is either idle, and then the watch alone reads its socket (for
+// its Ready, or its end), or leased to one caller, which alone talks to it.
 struct Reader
 {
     pid_t pid = -1;
     int socket = -1;
     clockid_t clock = 0;
     bool hasClock = false;
-    bool ready = false;
     // Checks headers only.
     bool checker = false;
-    std::deque<std::shared_ptr<Request>> inFlight;
-    // The processor time at which the file in hand was started.
+    bool ready = false;
+    bool leased = false;
+    // Killed, its accounts taken; ended for the file in hand when `blamed`.
+    bool ended = false;
+    bool blamed = false;
+    // A file in hand, measured by the watch against `allowance` from the
+    // processor time `headStart` at which it was started.
+    bool holding = false;
+    double allowance = 0;
     uint64_t headStart = 0;
+    std::chrono::steady_clock::time_point startedAt;
     qint64 footprint = 0;
     int limitedFor = -1;
     rlim_t cpuHard = RLIM_INFINITY;
     rlim_t cpuLimit = 0;
     qint64 peak = 0;
-    // What has come and is not yet taken, and the header of the message in hand.
+    // What the watch has of its Ready.
     QByteArray inbox;
-    RvReaderWire::Header header;
-    bool hasHeader = false;
 };
 
 uint64_t cpuOf(const Reader& reader)
@@ -126,6 +131,81 @@ qint64 memoryOf(pid_t pid, const QByteArray& field)
     return 0;
 }
 
+// Every byte of `length`, waiting for them; false at the socket's end.
+bool readAll(int socket, char* data, size_t length)
+{
+    while (length > 0) {
+        const ssize_t got = ::recv(socket, data, length, 0);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        data += got;
+        length -= size_t(got);
+    }
+    return true;
+}
+
+// A message to a reader as the socket takes it: header and payload in one
+// part, the descriptor (if any) riding on it.
+struct Outgoing
+{
+    Outgoing(const RvReaderWire::Header& header, const QByteArray& payload, int descriptor)
+        : bytes(reinterpret_cast<const char*>(&header), sizeof header)
+    {
+        bytes.append(payload);
+        part = {bytes.data(), size_t(bytes.size())};
+        message.msg_iov = &part;
+        message.msg_iovlen = 1;
+        if (descriptor >= 0) {
+            message.msg_control = control;
+            message.msg_controllen = sizeof control;
+            cmsghdr* c = CMSG_FIRSTHDR(&message);
+            c->cmsg_level = SOL_SOCKET;
+            c->cmsg_type = SCM_RIGHTS;
+            c->cmsg_len = CMSG_LEN(sizeof(int));
+            std::memcpy(CMSG_DATA(c), &descriptor, sizeof descriptor);
+        }
+    }
+    Outgoing(const Outgoing&) = delete;
+    Outgoing& operator=(const Outgoing&) = delete;
+
+    QByteArray bytes;
+    struct iovec part;
+    struct msghdr message = {};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
+};
+
+// Sends every message in one call where the socket takes them (requests are
+// small, and a reader is handed few); false when it did not take them all.
+bool transmit(int socket, const std::vector<std::unique_ptr<Outgoing>>& messages, int flags = MSG_DONTWAIT)
+{
+    std::vector<mmsghdr> all(messages.size());
+    for (size_t i = 0; i < messages.size(); ++i)
+        all[i].msg_hdr = messages[i]->message;
+    size_t sent = 0;
+    while (sent < all.size()) {
+        const int count = ::sendmmsg(socket, all.data() + sent, unsigned(all.size() - sent), MSG_NOSIGNAL | flags);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            return false;
+        for (int i = 0; i < count; ++i)
+            if (all[sent + size_t(i)].msg_len != messages[sent + size_t(i)]->bytes.size())
+                return false;
+        sent += size_t(count);
+    }
+    return true;
+}
+
+bool transmit(int socket, const RvReaderWire::Header& header, const QByteArray& payload, int descriptor,
+              int flags = MSG_DONTWAIT)
+{
+    std::vector<std::unique_ptr<Outgoing>> one;
+    one.push_back(std::make_unique<Outgoing>(header, payload, descriptor));
+    return transmit(socket, one, flags);
+}
+
 class Hub
 {
 public:
@@ -140,18 +220,40 @@ public:
         std::thread([this] { watch(); }).detach();
     }
 
-    // Hands `request` to a reader and waits for its answer.
-    void ask(const std::shared_ptr<Request>& request)
+    // Has every request answered, in order, calling `answered` with each
+    // one's index as it comes. A request whose reader fails it gets no
+    // answer (its accounts say NotAPicture); those behind it in the same
+    // reader go to the next one.
+    void serve(std::vector<Request>& requests, const std::function<void(size_t)>& answered)
     {
-        std::unique_lock<std::mutex> lock(mutex);
-        queue.push_back(request);
-        // Handed to a running reader here, without waking the watch, which
-        // starts readers and wakes by itself while any reader is busy.
-        if (!ending)
-            dispatch(false);
-        if (!queue.empty() || !watchIsTimed)
-            wakeUp();
-        request->answered.wait(lock, [&] { return request->done; });
+        std::deque<size_t> pending;
+        for (size_t i = 0; i < requests.size(); ++i)
+            pending.push_back(i);
+        while (!pending.empty()) {
+            Reader* reader = lease(requests[pending.front()].type == RvReaderWire::Check);
+            if (!reader) {
+                for (size_t i : pending)
+                    answered(i);
+                return;
+            }
+            exchange(reader, requests, pending, answered);
+        }
+    }
+
+    // Starts the readers, without waiting.
+    void prepare()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        prepared = true;
+        wakeUp();
+    }
+
+    void setReaderCount(int count)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        largest = count > 0 ? count : std::max(1, QThread::idealThreadCount());
+        wakeUp();
+        changed.notify_all();
     }
 
     void endReaders()
@@ -184,6 +286,8 @@ public:
         std::lock_guard<std::mutex> lock(mutex);
         RvPictureReaders::Accounts now = totals;
         for (const auto& reader : readers) {
+            if (reader->ended)
+                continue;
             now.seconds += double(cpuOf(*reader)) / 1e9;
             now.peakBytes = std::max(now.peakBytes, reader->peak);
         }
@@ -197,7 +301,8 @@ public:
         if (first >= 0)
             ids.append(first);
         for (const auto& reader : readers)
-            ids.append(reader->pid);
+            if (!reader->ended)
+                ids.append(reader->pid);
         return ids;
     }
 
@@ -215,10 +320,208 @@ private:
         [[maybe_unused]] const ssize_t written = ::write(wake, &one, sizeof one);
     }
 
-    void finish(const std::shared_ptr<Request>& request)
+    int decoders() const
     {
-        request->done = true;
-        request->answered.notify_one();
+        return int(std::count_if(readers.begin(), readers.end(),
+                                 [](const std::unique_ptr<Reader>& r) { return !r->ended && !r->checker; }));
+    }
+
+    // A ready reader of the kind for this caller alone; null when none can
+    // be had. The watch starts readers for the callers that wait.
+    Reader* lease(bool checker)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        ++waiting[checker];
+        Reader* found = nullptr;
+        for (;;) {
+            if (unusable)
+                break;
+            if (!ending) {
+                const int inUse = int(std::count_if(readers.begin(), readers.end(), [](const std::unique_ptr<Reader>& r) {
+                    return r->leased && !r->checker;
+                }));
+                for (const auto& reader : readers) {
+                    if (reader->ready && !reader->leased && !reader->ended && reader->checker == checker
+                        && (checker || inUse < largest)) {
+                        found = reader.get();
+                        break;
+                    }
+                }
+                if (found)
+                    break;
+            }
+            wakeUp();
+            changed.wait(lock);
+        }
+        --waiting[checker];
+        if (found)
+            found->leased = true;
+        return found;
+    }
+
+    // Hands the reader the next requests and takes their answers.
+    void exchange(Reader* reader, std::vector<Request>& requests, std::deque<size_t>& pending,
+                  const std::function<void(size_t)>& answered)
+    {
+        const Request& head = requests[pending.front()];
+        const bool whole = head.whole;
+        std::vector<size_t> batch;
+        for (size_t i : pending) {
+            const Request& request = requests[i];
+            if (batch.size() == (whole ? 1 : LargestBatch) || request.type != head.type || request.whole != whole)
+                break;
+            batch.push_back(i);
+        }
+        std::vector<std::unique_ptr<Outgoing>> messages;
+        double allowed = 0;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            for (size_t i : batch) {
+                Request& request = requests[i];
+                request.id = nextId++;
+                request.allowance = RvPictureReaders::allowance(whole, 0);
+                allowed += request.allowance;
+                RvReaderWire::Header header;
+                header.type = request.type;
+                header.id = request.id;
+                header.length = uint32_t(request.payload.size());
+                messages.push_back(std::make_unique<Outgoing>(header, request.payload, request.descriptor));
+            }
+            // The watch measures it from now on.
+            reader->allowance = requests[batch.front()].allowance;
+            reader->headStart = cpuOf(*reader);
+            reader->holding = true;
+            if (!watchIsTimed)
+                wakeUp();
+        }
+        limit(reader, whole, allowed);
+        if (!transmit(reader->socket, messages)) {
+            // It is gone before it took them: no file of theirs is to blame.
+            std::lock_guard<std::mutex> lock(mutex);
+            remove(reader);
+            return;
+        }
+        for (size_t at = 0; at < batch.size(); ++at) {
+            Request& request = requests[batch[at]];
+            if (!receive(reader, request, whole, allowed)) {
+                if (lost(reader, request)) {
+                    pending.pop_front();
+                    answered(batch[at]);
+                }
+                return;
+            }
+            allowed -= request.allowance;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                // The next file started when this one was answered: at the
+                // time the reader gives, never later than what the system counts.
+                reader->headStart = std::min<uint64_t>(request.accounts.cpuNanoseconds, cpuOf(*reader));
+                reader->peak = std::max<qint64>(reader->peak,
+                                                qint64(std::min<uint64_t>(request.accounts.peakBytes, INT64_MAX)));
+                if (request.accounts.refusal)
+                    totals.lastRefusal = request.accounts.refusal;
+                if (at + 1 < batch.size())
+                    reader->allowance = requests[batch[at + 1]].allowance;
+                else
+                    reader->holding = false;
+            }
+            limit(reader, whole, allowed);
+            pending.pop_front();
+            answered(batch[at]);
+        }
+        std::lock_guard<std::mutex> lock(mutex);
+        reader->leased = false;
+        if (waiting[0] + waiting[1] > 0)
+            changed.notify_all();
+    }
+
+    // The answer to `request`, its Started message before it if any; false
+    // when the reader is gone or broke the protocol.
+    bool receive(Reader* reader, Request& request, bool whole, double& allowed)
+    {
+        for (;;) {
+            RvReaderWire::Header header;
+            if (!readAll(reader->socket, reinterpret_cast<char*>(&header), sizeof header))
+                return false;
+            if (!RvReaderWire::isValid(header, true) || header.id != request.id)
+                return false;
+            if (header.type == RvReaderWire::Started) {
+                QByteArray payload(header.length, Qt::Uninitialized);
+                if (!readAll(reader->socket, payload.data(), size_t(payload.size())))
+                    return false;
+                RvReaderWire::Reader in(payload);
+                const qint64 pixels = in.integer(0, INT64_MAX);
+                if (!in.complete())
+                    return false;
+                const double allowance = RvPictureReaders::allowance(whole, pixels);
+                allowed += allowance - request.allowance;
+                request.allowance = allowance;
+                {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    reader->allowance = allowance;
+                }
+                limit(reader, whole, allowed);
+                continue;
+            }
+            if (header.type != RvReaderWire::Result)
+                return false;
+            const uint32_t largestResult = request.type == RvReaderWire::Reencode
+                                               ? RvReaderWire::largestPayload(RvReaderWire::Result, true)
+                                               : LargestSmallResult;
+            if (header.length < sizeof(RvReaderWire::Accounts) || header.length > largestResult)
+                return false;
+            RvReaderWire::Accounts accounts;
+            if (!readAll(reader->socket, reinterpret_cast<char*>(&accounts), sizeof accounts))
+                return false;
+            if (accounts.status > RvReaderWire::EncodingFailed)
+                return false;
+            QByteArray body(qsizetype(header.length - sizeof accounts), Qt::Uninitialized);
+            if (!readAll(reader->socket, body.data(), size_t(body.size())))
+                return false;
+            request.accounts = accounts;
+            request.body = std::move(body);
+            return true;
+        }
+    }
+
+    // The reader in hand is gone: its file fails (true), unless the program
+    // ended the reader.
+    bool lost(Reader* reader, Request& request)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        const bool blamed = !reader->ended || reader->blamed;
+        if (blamed) {
+            ++totals.lost;
+            request.accounts = RvReaderWire::Accounts();
+            request.body = QByteArray();
+        }
+        remove(reader);
+        return blamed;
+    }
+
+    // Takes its accounts while it is still there, and ends it; the first
+    // reader reaps it.
+    void end(Reader* reader, bool blamed)
+    {
+        if (reader->ended)
+            return;
+        totals.seconds += double(cpuOf(*reader)) / 1e9;
+        totals.peakBytes = std::max({totals.peakBytes, reader->peak, memoryOf(reader->pid, "VmHWM")});
+        ::kill(reader->pid, SIGKILL);
+        reader->ended = true;
+        reader->blamed = blamed;
+    }
+
+    void remove(Reader* reader)
+    {
+        end(reader, false);
+        ::close(reader->socket);
+        readers.erase(std::find_if(readers.begin(), readers.end(),
+                                   [reader](const std::unique_ptr<Reader>& r) { return r.get() == reader; }));
+        if (waiting[0] + waiting[1] > 0) {
+            changed.notify_all();
+            wakeUp();
+        }
     }
 
     void watch()
@@ -226,18 +529,30 @@ private:
         std::unique_lock<std::mutex> lock(mutex);
         for (;;) {
             if (ending) {
-                while (!readers.empty())
-                    retire(readers.front().get(), false);
+                for (size_t i = 0; i < readers.size();) {
+                    // One in a caller's hands is ended here and let go there.
+                    if (readers[i]->leased) {
+                        end(readers[i].get(), false);
+                        ++i;
+                    } else {
+                        remove(readers[i].get());
+                    }
+                }
                 endFirst();
                 ending = false;
                 ended.notify_all();
+                changed.notify_all();
             }
-            dispatch(true);
+            startWanted(lock);
+            trim();
             std::vector<pollfd> watched{{wake, POLLIN, 0}};
             bool busy = false;
             for (const auto& reader : readers) {
-                watched.push_back({reader->socket, POLLIN, 0});
-                busy = busy || !reader->inFlight.empty() || !reader->ready;
+                if (reader->ended)
+                    continue;
+                if (!reader->leased)
+                    watched.push_back({reader->socket, POLLIN, 0});
+                busy = busy || reader->holding || !reader->ready;
             }
             watchIsTimed = busy;
             lock.unlock();
@@ -248,28 +563,30 @@ private:
             uint64_t count;
             while (::read(wake, &count, sizeof count) > 0) {
             }
-            // Readers retired below leave the list: go by process id.
+            // Readers removed meanwhile are gone from the list: go by socket.
             for (size_t i = 1; i < watched.size(); ++i) {
                 if (!watched[i].revents)
                     continue;
                 Reader* reader = find(watched[i].fd);
-                if (reader && !receive(reader))
-                    retire(reader, true);
+                if (reader && !reader->leased && !reader->ended && !receiveIdle(reader))
+                    retire(reader);
             }
             // Reading a process's clock costs: the files in hand are
-            // measured every few milliseconds, not at every message.
+            // measured every few milliseconds, not at every wake.
             const auto now = std::chrono::steady_clock::now();
-            if (now - watched_at < std::chrono::milliseconds(5))
+            if (now - watchedAt < std::chrono::milliseconds(5))
                 continue;
-            watched_at = now;
+            watchedAt = now;
             for (size_t i = 0; i < readers.size();) {
                 Reader* reader = readers[i].get();
-                if (reader->ready && !reader->inFlight.empty()) {
+                if (!reader->ended && !reader->ready && now - reader->startedAt > StartupWait * SlowDown) {
+                    retire(reader);
+                    continue;
+                }
+                if (!reader->ended && reader->leased && reader->holding) {
                     const uint64_t used = cpuOf(*reader);
-                    if (double(used - std::min(reader->headStart, used)) > reader->inFlight.front()->allowance * 1e9) {
-                        retire(reader, true);
-                        continue;
-                    }
+                    if (double(used - std::min(reader->headStart, used)) > reader->allowance * 1e9)
+                        end(reader, true);
                 }
                 ++i;
             }
@@ -284,81 +601,94 @@ private:
         return nullptr;
     }
 
-    // Hands the waiting files to readers; only the watch starts readers, so
-    // that they are all the watch's children.
-    void dispatch(bool starts)
+    // An idle reader that died or spoke out of turn: gone with nothing of
+    // a file's in hand; one that never became ready counts as a failed start.
+    void retire(Reader* reader)
     {
-        if (unusable) {
-            for (const auto& request : queue)
-                finish(request);
-            queue.clear();
-            return;
-        }
-        // Files waiting for a reader, and readers on their way to them.
-        size_t waiting = 0;
-        for (auto at = queue.begin(); at != queue.end();) {
-            Reader* reader = place(**at);
-            if (!reader) {
-                waiting += (*at)->type == RvReaderWire::Check ? 0 : 1;
-                ++at;
-                continue;
-            }
-            const std::shared_ptr<Request> request = *at;
-            at = queue.erase(at);
-            if (!send(reader, request)) {
-                // Its reader is gone: what it held is back in the queue.
-                at = queue.begin();
-                waiting = 0;
-            }
-        }
-        if (!starts)
-            return;
-        size_t starting = 0, decoding = 0;
-        bool checker = false;
-        for (const auto& reader : readers) {
-            checker = checker || reader->checker;
-            decoding += reader->checker ? 0 : 1;
-            starting += !reader->ready && !reader->checker ? 1 : 0;
-        }
-        // As many readers as the files waiting would keep busy.
-        while (starting < waiting && int(decoding) < largest && !unusable && start(false)) {
-            ++starting;
-            ++decoding;
-        }
-        if (!checker && std::any_of(queue.begin(), queue.end(), [](const std::shared_ptr<Request>& request) {
-                return request->type == RvReaderWire::Check;
-            }))
-            start(true);
+        ++totals.lost;
+        if (!reader->ready)
+            failedStart(QFile::encodeName(programLocked()));
+        remove(reader);
     }
 
-    // The reader for `request` now, if any. Checks of headers, quick and
-    // bounded, have a reader of their own, so that the caller sizing jobs
-    // never waits behind a photo; a file goes to an idle reader, or behind
-    // another of the same budget.
-    Reader* place(const Request& request)
+    // Reads what an idle reader sent: its Ready, once; anything else, or the
+    // socket's end, is false.
+    bool receiveIdle(Reader* reader)
     {
-        const bool check = request.type == RvReaderWire::Check;
-        Reader* best = nullptr;
-        for (const auto& reader : readers) {
-            if (!reader->ready || reader->checker != check)
-                continue;
-            if (check)
-                return reader.get();
-            if (reader->inFlight.size() >= (request.whole ? WholeDepth : Depth)
-                || (!reader->inFlight.empty() && reader->inFlight.front()->whole != request.whole))
-                continue;
-            if (!best || reader->inFlight.size() < best->inFlight.size())
-                best = reader.get();
-        }
-        // Behind another file only while no other reader can be started.
-        if (best && !best->inFlight.empty() && int(readers.size()) - (hasChecker() ? 1 : 0) < largest)
-            return nullptr;
-        return best;
+        char buffer[sizeof(RvReaderWire::Header) + 1];
+        const ssize_t got = ::recv(reader->socket, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (got < 0)
+            return errno == EAGAIN || errno == EINTR;
+        if (got == 0 || reader->ready)
+            return false;
+        reader->inbox.append(buffer, got);
+        if (reader->inbox.size() < qsizetype(sizeof(RvReaderWire::Header)))
+            return true;
+        RvReaderWire::Header header;
+        std::memcpy(&header, reader->inbox.constData(), sizeof header);
+        if (reader->inbox.size() != sizeof header || !RvReaderWire::isValid(header, true)
+            || header.type != RvReaderWire::Ready)
+            return false;
+        reader->inbox.clear();
+        reader->ready = true;
+        failedStarts = 0;
+        reader->footprint = memoryOf(reader->pid, "VmData");
+        reader->headStart = cpuOf(*reader);
+        limit(reader, false, 0);
+        RvReaderWire::Header go;
+        go.type = RvReaderWire::Go;
+        if (!transmit(reader->socket, go, QByteArray(), -1))
+            return false;
+        if (waiting[reader->checker] > 0)
+            changed.notify_all();
+        return true;
     }
 
-    bool hasChecker() const
+    // Starts readers for the callers waiting, one per core at most and one
+    // checker of headers, which are quick and bounded, so that the caller
+    // sizing jobs never waits behind a photo. Once prepared: one to read
+    // with, the checker, then one per core, so that neither a pass nor a
+    // copy waits for readers to be forked.
+    void startWanted(std::unique_lock<std::mutex>& lock)
     {
-        return std::any_of(readers.begin(), readers.end(), [](const std::unique_ptr<Reader>& r) { return r->checker; });
+        const int stages = prepared ? 3 : 2;
+        for (int stage = 0; stage < stages; ++stage) {
+            const bool checker = stage == 1;
+            const int limit = checker ? 1 : largest;
+            const int ahead = !prepared ? 0 : stage == 2 ? largest : 1;
+            for (;;) {
+                if (unusable || ending)
+                    return;
+                int have = 0, starting = 0;
+                for (const auto& reader : readers) {
+                    if (reader->ended || reader->checker != checker)
+                        continue;
+                    ++have;
+                    // Those idle are there for the callers to take.
+                    starting += !reader->ready || !reader->leased ? 1 : 0;
+                }
+                const bool forCallers = starting < waiting[checker];
+                if (have >= limit || (!forCallers && have >= ahead))
+                    break;
+                start(checker, lock);
+            }
+        }
+        prepared = false;
+    }
+
+    // Ends the idle readers beyond the number wanted.
+    void trim()
+    {
+        int excess = decoders() - largest;
+        for (size_t i = 0; i < readers.size() && excess > 0;) {
+            Reader* reader = readers[i].get();
+            if (!reader->ended && !reader->checker && reader->ready && !reader->leased) {
+                remove(reader);
+                --excess;
+                continue;
+            }
+            ++i;
+        }
     }
 
     // The first reader, which the program starts and which forks the others.
@@ -424,8 +754,7 @@ private:
         RvReaderWire::Header header;
         while (got < sizeof header || got < sizeof header + header.length) {
             struct pollfd socket = {firstSocket, POLLIN, 0};
-            // Long enough for a loaded machine to load the toolkit.
-            if (::poll(&socket, 1, 20000) != 1)
+            if (::poll(&socket, 1, int(std::chrono::milliseconds(StartupWait).count())) != 1)
                 return -1;
             const size_t wanted = got < sizeof header ? sizeof header - got : sizeof header + header.length - got;
             const ssize_t count = ::read(firstSocket, answer + got, wanted);
@@ -443,40 +772,46 @@ private:
         return in.complete() ? pid : -1;
     }
 
-    bool start(bool checker)
+    // A new reader, forked by the first one (started first if need be). The
+    // lock is let go while the first reader loads and forks: only the watch
+    // talks to it.
+    void start(bool checker, std::unique_lock<std::mutex>& lock)
     {
         const QByteArray path = QFile::encodeName(programLocked());
         if (first < 0 && !startFirst(path)) {
             failedStart(path);
-            return false;
+            return;
         }
         int pair[2];
-        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
-            return false;
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
+            failedStart(path);
+            return;
+        }
         RvReaderWire::Header fork;
         fork.type = RvReaderWire::Fork;
         fork.id = nextId++;
         const bool asked = transmit(firstSocket, fork, QByteArray(), pair[1], 0);
         ::close(pair[1]);
+        lock.unlock();
         const pid_t pid = asked ? forked(fork.id) : -1;
+        lock.lock();
         if (pid < 0) {
             ::close(pair[0]);
             endFirst();
             failedStart(path);
-            return false;
+            return;
         }
-        ::fcntl(pair[0], F_SETFL, O_NONBLOCK);
         auto reader = std::make_unique<Reader>();
         reader->pid = pid;
         reader->socket = pair[0];
         reader->checker = checker;
+        reader->startedAt = std::chrono::steady_clock::now();
         reader->hasClock = ::clock_getcpuclockid(pid, &reader->clock) == 0;
         struct rlimit cpu;
         if (::prlimit(pid, RLIMIT_CPU, nullptr, &cpu) == 0)
             reader->cpuHard = cpu.rlim_max;
         readers.push_back(std::move(reader));
         ++totals.started;
-        return true;
     }
 
     void failedStart(const QByteArray& path)
@@ -487,13 +822,15 @@ private:
             std::fprintf(stderr, "quorvix: the picture reader %s cannot be started; no picture is read\n",
                          path.constData());
         unusable = true;
+        changed.notify_all();
     }
 
-    // Sets the reader's limits for the files it holds.
-    void limit(Reader* reader)
+    // Sets the reader's limits for the files it holds: `allowed` seconds of
+    // processor time for them all from its head's start.
+    void limit(Reader* reader, bool whole, double allowed)
     {
 #ifndef QUORVIX_SANITIZED
-        const int kind = reader->inFlight.empty() ? 0 : int(reader->inFlight.front()->whole);
+        const int kind = int(whole);
         // Its data: the footprint it had when ready, and one read's budget.
         if (kind != reader->limitedFor) {
             const qint64 bytes = reader->footprint + ThreadRoom + (kind ? WholeBudget : ReducedBudget);
@@ -501,12 +838,11 @@ private:
             ::prlimit(reader->pid, RLIMIT_DATA, &data, nullptr);
             reader->limitedFor = kind;
         }
+#else
+        Q_UNUSED(whole);
 #endif
-        // Processor time, a second line behind the watch: what it has used,
-        // and the allowance of every file it holds.
-        double allowed = double(reader->headStart) / 1e9;
-        for (const auto& request : reader->inFlight)
-            allowed += request->allowance;
+        // Processor time, a second line behind the watch.
+        allowed += double(reader->headStart) / 1e9;
         // Set again when it must rise, or has fallen well behind.
         const rlim_t seconds = std::min<rlim_t>(rlim_t(std::ceil(allowed * 1.5)) + 2, reader->cpuHard);
         if (seconds > reader->cpuLimit || seconds + 30 < reader->cpuLimit) {
@@ -516,190 +852,14 @@ private:
         }
     }
 
-    // False when the reader is gone, and what it held back in the queue.
-    bool send(Reader* reader, const std::shared_ptr<Request>& request)
-    {
-        request->id = nextId++;
-        request->allowance = RvPictureReaders::allowance(request->whole, 0);
-        if (reader->inFlight.empty())
-            reader->headStart = cpuOf(*reader);
-        reader->inFlight.push_back(request);
-        limit(reader);
-        RvReaderWire::Header header;
-        header.type = request->type;
-        header.id = request->id;
-        header.length = uint32_t(request->payload.size());
-        if (transmit(reader->socket, header, request->payload, request->descriptor))
-            return true;
-        retire(reader, false);
-        return false;
-    }
-
-    bool transmit(int socket, const RvReaderWire::Header& header, const QByteArray& payload, int descriptor,
-                  int flags = MSG_DONTWAIT)
-    {
-        QByteArray message(reinterpret_cast<const char*>(&header), sizeof header);
-        message.append(payload);
-        struct iovec part = {message.data(), size_t(message.size())};
-        struct msghdr out = {};
-        out.msg_iov = &part;
-        out.msg_iovlen = 1;
-        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
-        if (descriptor >= 0) {
-            out.msg_control = control;
-            out.msg_controllen = sizeof control;
-            cmsghdr* c = CMSG_FIRSTHDR(&out);
-            c->cmsg_level = SOL_SOCKET;
-            c->cmsg_type = SCM_RIGHTS;
-            c->cmsg_len = CMSG_LEN(sizeof(int));
-            std::memcpy(CMSG_DATA(c), &descriptor, sizeof descriptor);
-        }
-        // A request is small and a reader holds few: it fits the socket's buffer.
-        ssize_t sent;
-        do
-            sent = ::sendmsg(socket, &out, MSG_NOSIGNAL | flags);
-        while (sent < 0 && errno == EINTR);
-        return sent == message.size();
-    }
-
-    // Reads what the reader has sent; false when it is gone or broke the protocol.
-    bool receive(Reader* reader)
-    {
-        QByteArray& inbox = reader->inbox;
-        for (;;) {
-            qsizetype at = 0;
-            for (;;) {
-                const qsizetype held = inbox.size() - at;
-                if (!reader->hasHeader) {
-                    if (held < qsizetype(sizeof reader->header))
-                        break;
-                    std::memcpy(&reader->header, inbox.constData() + at, sizeof reader->header);
-                    at += sizeof reader->header;
-                    if (!expect(reader))
-                        return false;
-                    reader->hasHeader = true;
-                    continue;
-                }
-                if (held < qsizetype(reader->header.length))
-                    break;
-                const QByteArray payload = inbox.mid(at, reader->header.length);
-                at += reader->header.length;
-                reader->hasHeader = false;
-                if (!take(reader, reader->header, payload))
-                    return false;
-            }
-            inbox.remove(0, at);
-            // What the message in hand still needs, and whatever else has come.
-            const qsizetype needed = reader->hasHeader ? qsizetype(reader->header.length) - inbox.size()
-                                                       : qsizetype(sizeof reader->header) - inbox.size();
-            const qsizetype room = std::max<qsizetype>(needed, 64 * 1024);
-            const qsizetype held = inbox.size();
-            inbox.resize(held + room);
-            const ssize_t got = ::read(reader->socket, inbox.data() + held, size_t(room));
-            inbox.resize(held + std::max<ssize_t>(got, 0));
-            if (got == 0)
-                return false;
-            if (got < 0)
-                return errno == EAGAIN || errno == EINTR;
-        }
-    }
-
-    // Whether the header just received is one the reader may send now.
-    bool expect(Reader* reader)
-    {
-        const RvReaderWire::Header& header = reader->header;
-        if (!RvReaderWire::isValid(header, true))
-            return false;
-        if (header.type == RvReaderWire::Ready) {
-            if (reader->ready)
-                return false;
-        } else if (!reader->ready || reader->inFlight.empty() || reader->inFlight.front()->id != header.id) {
-            return false;
-        }
-        if (header.type == RvReaderWire::Result) {
-            const Request& head = *reader->inFlight.front();
-            const uint32_t largest = head.type == RvReaderWire::Reencode
-                                         ? RvReaderWire::largestPayload(RvReaderWire::Result, true)
-                                         : LargestSmallResult;
-            if (header.length < sizeof(RvReaderWire::Accounts) || header.length > largest)
-                return false;
-        }
-        return true;
-    }
-
-    bool take(Reader* reader, const RvReaderWire::Header& header, const QByteArray& payload)
-    {
-        switch (header.type) {
-        case RvReaderWire::Ready: {
-            reader->ready = true;
-            failedStarts = 0;
-            reader->footprint = memoryOf(reader->pid, "VmData");
-            reader->headStart = cpuOf(*reader);
-            limit(reader);
-            RvReaderWire::Header go;
-            go.type = RvReaderWire::Go;
-            return transmit(reader->socket, go, QByteArray(), -1);
-        }
-        case RvReaderWire::Started: {
-            RvReaderWire::Reader in(payload);
-            const qint64 pixels = in.integer(0, INT64_MAX);
-            if (!in.complete())
-                return false;
-            Request& head = *reader->inFlight.front();
-            head.allowance = RvPictureReaders::allowance(head.whole, pixels);
-            limit(reader);
-            return true;
-        }
-        case RvReaderWire::Result: {
-            std::shared_ptr<Request> head = reader->inFlight.front();
-            std::memcpy(&head->accounts, payload.constData(), sizeof head->accounts);
-            if (head->accounts.status > RvReaderWire::EncodingFailed)
-                return false;
-            head->body = payload.mid(sizeof head->accounts);
-            reader->inFlight.pop_front();
-            // The next file started when this one was answered: at the time
-            // the reader gives, never later than what the system counts.
-            reader->headStart = std::min<uint64_t>(head->accounts.cpuNanoseconds, cpuOf(*reader));
-            reader->peak = std::max<qint64>(reader->peak, qint64(std::min<uint64_t>(head->accounts.peakBytes, INT64_MAX)));
-            if (head->accounts.refusal)
-                totals.lastRefusal = head->accounts.refusal;
-            limit(reader);
-            finish(head);
-            return true;
-        }
-        }
-        return false;
-    }
-
-    // Ends a reader. The file in hand fails when `blamed`; the others go to
-    // the next reader.
-    void retire(Reader* reader, bool blamed)
-    {
-        // Its accounts while it is still there; the first reader reaps it.
-        totals.seconds += double(cpuOf(*reader)) / 1e9;
-        totals.peakBytes = std::max({totals.peakBytes, reader->peak, memoryOf(reader->pid, "VmHWM")});
-        ::kill(reader->pid, SIGKILL);
-        ::close(reader->socket);
-        if (blamed)
-            ++totals.lost;
-        std::deque<std::shared_ptr<Request>> held = std::move(reader->inFlight);
-        if (!reader->ready && blamed)
-            failedStart(QFile::encodeName(programLocked()));
-        if (blamed && reader->ready && !held.empty()) {
-            held.front()->accounts = RvReaderWire::Accounts();
-            held.front()->body.clear();
-            finish(held.front());
-            held.pop_front();
-        }
-        queue.insert(queue.begin(), held.begin(), held.end());
-        readers.erase(std::find_if(readers.begin(), readers.end(),
-                                   [reader](const std::unique_ptr<Reader>& r) { return r.get() == reader; }));
-    }
-
     std::mutex mutex;
+    // A reader became ready or free, or none can be had.
+    std::condition_variable changed;
     std::condition_variable ended;
-    std::deque<std::shared_ptr<Request>> queue;
     std::vector<std::unique_ptr<Reader>> readers;
+    // Callers waiting for a reader: decoding ones, and checkers.
+    int waiting[2] = {0, 0};
+    bool prepared = false;
     int wake = -1;
     pid_t first = -1;
     int firstSocket = -1;
@@ -710,7 +870,7 @@ private:
     bool ending = false;
     // Whether the watch wakes by itself.
     bool watchIsTimed = false;
-    std::chrono::steady_clock::time_point watched_at;
+    std::chrono::steady_clock::time_point watchedAt;
     uint64_t nextId = 1;
     RvPictureReaders::Accounts totals;
 };
@@ -770,38 +930,65 @@ private:
     int owned = -1;
 };
 
-std::shared_ptr<Request> ask(uint32_t type, const QByteArray& payload, int descriptor, bool whole)
+Request ask(uint32_t type, const QByteArray& payload, int descriptor, bool whole)
 {
-    auto request = std::make_shared<Request>();
-    request->type = type;
-    request->payload = payload;
-    request->descriptor = descriptor;
-    request->whole = whole;
-    hub().ask(request);
-    return request;
+    std::vector<Request> requests(1);
+    requests[0].type = type;
+    requests[0].payload = payload;
+    requests[0].descriptor = descriptor;
+    requests[0].whole = whole;
+    hub().serve(requests, [](size_t) {});
+    return requests[0];
 }
 
 } // namespace
 
 RvCompactImage RvPictureReaders::thumbnail(const QString& path, const QSize& size)
 {
-    if (isCompiledIn(path))
-        return RvCompactImage::pack(RvPictureFormats::read(path, size));
-    // Not blocking on a named pipe; anything but a regular file is no picture.
-    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (descriptor < 0)
-        return RvCompactImage();
-    struct stat status;
     RvCompactImage image;
-    if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && size.isValid()) {
-        const auto request = ask(RvReaderWire::Thumbnail,
-                                 RvReaderWire::Writer().integer(size.width()).integer(size.height()).data,
-                                 descriptor, false);
-        if (request->accounts.status == RvReaderWire::Done)
-            image = RvReaderWire::compactImage(request->body, size);
-    }
-    ::close(descriptor);
+    thumbnails({path}, size, [&image](int, const RvCompactImage& read) { image = read; });
     return image;
+}
+
+void RvPictureReaders::thumbnails(const QStringList& paths, const QSize& size,
+                                  const std::function<void(int, const RvCompactImage&)>& read)
+{
+    const QByteArray payload = RvReaderWire::Writer().integer(size.width()).integer(size.height()).data;
+    for (qsizetype from = 0; from < paths.size(); from += qsizetype(LargestBatch)) {
+        std::vector<Request> requests;
+        std::vector<int> indices;
+        for (qsizetype i = from; i < std::min(paths.size(), from + qsizetype(LargestBatch)); ++i) {
+            const QString& path = paths[i];
+            if (isCompiledIn(path)) {
+                read(int(i), RvCompactImage::pack(RvPictureFormats::read(path, size)));
+                continue;
+            }
+            // Not blocking on a named pipe; anything but a regular file is no picture.
+            const int descriptor =
+                ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+            struct stat status;
+            if (descriptor < 0 || ::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || !size.isValid()) {
+                if (descriptor >= 0)
+                    ::close(descriptor);
+                read(int(i), RvCompactImage());
+                continue;
+            }
+            Request request;
+            request.type = RvReaderWire::Thumbnail;
+            request.payload = payload;
+            request.descriptor = descriptor;
+            requests.push_back(std::move(request));
+            indices.push_back(int(i));
+        }
+        hub().serve(requests, [&](size_t at) {
+            Request& request = requests[at];
+            ::close(request.descriptor);
+            read(indices[at], request.accounts.status == RvReaderWire::Done
+                                  ? RvReaderWire::compactImage(std::move(request.body), size)
+                                  : RvCompactImage());
+            request.body = QByteArray();
+        });
+    }
 }
 
 RvPictureFormats::Reencoding RvPictureReaders::reencode(QIODevice* source, const QString& targetPath, int quality)
@@ -810,12 +997,12 @@ RvPictureFormats::Reencoding RvPictureReaders::reencode(QIODevice* source, const
     if (file.descriptor < 0)
         return RvPictureFormats::reencode(source, targetPath, quality);
     const QByteArray suffix = QFileInfo(targetPath).suffix().toLatin1();
-    const auto request = ask(RvReaderWire::Reencode,
-                             RvReaderWire::Writer().integer(qBound(-1, quality, 100)).bytes(suffix.left(64)).data,
-                             file.descriptor, true);
-    switch (request->accounts.status) {
+    const Request request = ask(RvReaderWire::Reencode,
+                                RvReaderWire::Writer().integer(qBound(-1, quality, 100)).bytes(suffix.left(64)).data,
+                                file.descriptor, true);
+    switch (request.accounts.status) {
     case RvReaderWire::Done:
-        return {RvPictureFormats::Reencoding::Encoded, request->body};
+        return {RvPictureFormats::Reencoding::Encoded, request.body};
     case RvReaderWire::EncodingFailed:
         return {RvPictureFormats::Reencoding::EncodingFailed, QByteArray()};
     }
@@ -832,13 +1019,23 @@ RvPictureFormats::Checked RvPictureReaders::check(QIODevice* source, qint64* ree
         if (checked.isPicture())
             holds = RvPictureFormats::reencodingCost(source, checked, checked.format);
     } else {
-        const auto request = ask(RvReaderWire::Check, QByteArray(), file.descriptor, false);
-        if (request->accounts.status == RvReaderWire::Done)
-            checked = RvReaderWire::checked(request->body, &holds);
+        const Request request = ask(RvReaderWire::Check, QByteArray(), file.descriptor, false);
+        if (request.accounts.status == RvReaderWire::Done)
+            checked = RvReaderWire::checked(request.body, &holds);
     }
     if (reencodingHolds)
         *reencodingHolds = holds;
     return checked;
+}
+
+void RvPictureReaders::prepare()
+{
+    hub().prepare();
+}
+
+void RvPictureReaders::setReaderCount(int count)
+{
+    hub().setReaderCount(count);
 }
 
 void RvPictureReaders::setProgram(const QString& path)

@@ -7,23 +7,31 @@
 #include <QList>
 #include <QSize>
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 class QIODevice;
 
 // The program's picture reads, done apart in reader processes (one per core,
-// started when first needed, each reading many files): a reader is given the
-// file's open descriptor, never a path, and can open nothing else. Each file
-// is held to limits the system enforces: memory by the reader's data limit,
-// processor time by an allowance from the file's declared pixels, past which
-// the reader is ended. A file whose reader dies or is ended gives no picture;
-// the next file goes to a fresh reader. The program's own compiled-in
-// pictures (":/...") are read in the program.
-// Every function is safe on any thread and waits for its answer.
+// started when prepared or first needed, each reading many files): a reader
+// is given the file's open descriptor, never a path, and can open nothing
+// else. Each file is held to limits the system enforces: memory by the
+// reader's data limit, processor time by an allowance from the file's
+// declared pixels, past which the reader is ended. A file whose reader dies
+// or is ended gives no picture; the others it held go to a fresh reader.
+// The program's own compiled-in pictures (":/...") are read in the program.
+// Every function is safe on any thread and waits for its answer. A caller
+// has a reader to itself while it waits, and reads the answers itself.
 class RvPictureReaders
 {
 public:
     // RvCompactImage::pack(RvPictureFormats::read(path, size)).
     static RvCompactImage thumbnail(const QString& path, const QSize& size);
+    // thumbnail() of every path, handed to `read` with the path's index as
+    // each comes, on the calling thread; several files go to one reader at once.
+    static void thumbnails(const QStringList& paths, const QSize& size,
+                           const std::function<void(int, const RvCompactImage&)>& read);
     // RvPictureFormats::reencode() of `source` (open, at its start; left
     // where it was): NotAPicture when its reader fails.
     static RvPictureFormats::Reencoding reencode(QIODevice* source, const QString& targetPath, int quality);
@@ -38,6 +46,12 @@ public:
     static QString program();
     // Ends every reader, and waits for them.
     static void endReaders();
+    // Starts the readers (one per core and the checker of headers) without
+    // waiting, so that the first reads do not wait for them to load.
+    static void prepare();
+    // The most readers that read at once (checks of headers apart): one per
+    // core unless set; 0 restores that. Idle readers beyond it end.
+    static void setReaderCount(int count);
 
     // What the readers have cost so far.
     struct Accounts

@@ -25,6 +25,8 @@
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
+#include <climits>
 #include <unistd.h>
 
 namespace {
@@ -45,36 +47,44 @@ std::vector<pid_t> children;
 }
 
 // Whole messages or nothing: a reader that cannot talk to the program ends.
-void sendAll(const void* data, size_t length)
+// The parts go as they are, in as few calls as the socket takes them.
+void sendAll(std::vector<struct iovec> parts)
 {
-    const char* at = static_cast<const char*>(data);
-    while (length > 0) {
-        const ssize_t sent = ::send(Socket, at, length, MSG_NOSIGNAL);
+    size_t first = 0;
+    while (first < parts.size()) {
+        struct msghdr message = {};
+        message.msg_iov = parts.data() + first;
+        message.msg_iovlen = std::min<size_t>(parts.size() - first, IOV_MAX);
+        const ssize_t sent = ::sendmsg(Socket, &message, MSG_NOSIGNAL);
         if (sent < 0 && errno == EINTR)
             continue;
         if (sent <= 0)
             end();
-        at += sent;
-        length -= size_t(sent);
+        for (size_t done = size_t(sent); done > 0;) {
+            const size_t taken = std::min(done, parts[first].iov_len);
+            parts[first].iov_base = static_cast<char*>(parts[first].iov_base) + taken;
+            parts[first].iov_len -= taken;
+            done -= taken;
+            if (parts[first].iov_len == 0)
+                ++first;
+        }
+        while (first < parts.size() && parts[first].iov_len == 0)
+            ++first;
     }
 }
 
-void reply(RvReaderWire::Type type, uint64_t id, const QByteArray& head, const QByteArray& body = QByteArray())
+void reply(RvReaderWire::Type type, uint64_t id, const QByteArray& head, const QByteArray& body = QByteArray(),
+           const QByteArray& tail = QByteArray())
 {
     RvReaderWire::Header header;
     header.type = type;
     header.id = id;
-    header.length = uint32_t(head.size() + body.size());
-    // One call for a small answer; a large one is not copied again.
-    QByteArray message(reinterpret_cast<const char*>(&header), sizeof header);
-    message.append(head);
-    if (body.size() < 256 * 1024) {
-        message.append(body);
-        sendAll(message.constData(), size_t(message.size()));
-        return;
-    }
-    sendAll(message.constData(), size_t(message.size()));
-    sendAll(body.constData(), size_t(body.size()));
+    header.length = uint32_t(head.size() + body.size() + tail.size());
+    std::vector<struct iovec> parts{{&header, sizeof header}};
+    for (const QByteArray* part : {&head, &body, &tail})
+        if (!part->isEmpty())
+            parts.push_back({const_cast<char*>(part->constData()), size_t(part->size())});
+    sendAll(std::move(parts));
 }
 
 void receiveAll(char* data, size_t length)
@@ -176,8 +186,11 @@ void answer(const RvReaderWire::Header& header, const QByteArray& payload, int d
         }
         const RvCompactImage packed = RvCompactImage::pack(image);
         const auto status = packed.isNull() ? RvReaderWire::NotAPicture : RvReaderWire::Done;
-        reply(RvReaderWire::Result, header.id, bytesOf(accounts(status, refusal)),
-              packed.isNull() ? QByteArray() : RvReaderWire::toBytes(packed));
+        if (packed.isNull())
+            reply(RvReaderWire::Result, header.id, bytesOf(accounts(status, refusal)));
+        else
+            reply(RvReaderWire::Result, header.id, bytesOf(accounts(status, refusal)), RvReaderWire::fieldsOf(packed),
+                  packed.packedBytes());
         return;
     }
     case RvReaderWire::Reencode: {

@@ -91,7 +91,7 @@ QByteArray RvReaderWire::Reader::bytes(int64_t longest)
     return value;
 }
 
-QByteArray RvReaderWire::toBytes(const RvCompactImage& image)
+QByteArray RvReaderWire::fieldsOf(const RvCompactImage& image)
 {
     Writer out;
     out.integer(image.dimensions.width()).integer(image.dimensions.height());
@@ -101,27 +101,38 @@ QByteArray RvReaderWire::toBytes(const RvCompactImage& image)
         out.integer(colour);
     out.bytes(image.colorSpace.isValid() ? image.colorSpace.iccProfile() : QByteArray());
     out.integer(image.dotsPerMeterX).integer(image.dotsPerMeterY);
-    out.bytes(image.bytes);
+    out.integer(image.bytes.size());
     return out.data;
 }
 
-RvCompactImage RvReaderWire::compactImage(const QByteArray& bytes, const QSize& size)
+RvCompactImage RvReaderWire::compactImage(QByteArray bytes, const QSize& size)
 {
-    Reader in(bytes);
     RvCompactImage image;
-    const int width = int(in.integer(1, 1 << 15));
-    const int height = int(in.integer(1, 1 << 15));
-    const auto format = QImage::Format(in.integer(QImage::Format_Mono, QImage::NImageFormats - 1));
-    const auto coding = RvCompactImage::Coding(in.integer(RvCompactImage::Planes, RvCompactImage::Deflated));
-    const int colours = int(in.integer(0, 256));
-    for (int i = 0; i < colours && in.sound; ++i)
-        image.colorTable.append(QRgb(in.integer(0, 0xffffffff)));
-    const QByteArray profile = in.bytes(1 << 20);
-    image.dotsPerMeterX = int(in.integer(0, 1 << 30));
-    image.dotsPerMeterY = int(in.integer(0, 1 << 30));
-    image.bytes = in.bytes(bytes.size());
-    if (!in.complete() || QSize(width, height) != size)
-        return RvCompactImage();
+    int width = 0, height = 0;
+    auto format = QImage::Format_Invalid;
+    auto coding = RvCompactImage::Planes;
+    QByteArray profile;
+    qsizetype fields = 0;
+    {
+        Reader in(bytes);
+        width = int(in.integer(1, 1 << 15));
+        height = int(in.integer(1, 1 << 15));
+        format = QImage::Format(in.integer(QImage::Format_Mono, QImage::NImageFormats - 1));
+        coding = RvCompactImage::Coding(in.integer(RvCompactImage::Planes, RvCompactImage::Deflated));
+        const int colours = int(in.integer(0, 256));
+        for (int i = 0; i < colours && in.sound; ++i)
+            image.colorTable.append(QRgb(in.integer(0, 0xffffffff)));
+        profile = in.bytes(1 << 20);
+        image.dotsPerMeterX = int(in.integer(0, 1 << 30));
+        image.dotsPerMeterY = int(in.integer(0, 1 << 30));
+        const qsizetype length = qsizetype(in.integer(0, bytes.size()));
+        if (!in.sound || in.position() + length != bytes.size() || QSize(width, height) != size)
+            return RvCompactImage();
+        fields = in.position();
+    }
+    // The fields go; the pixels stay where they came, not copied.
+    bytes.remove(0, fields);
+    image.bytes = std::move(bytes);
     // Deflated pixels state their length first: it must be that of the
     // picture's rows, or inflating them could take any amount of memory.
     if (coding == RvCompactImage::Deflated) {

@@ -59,9 +59,11 @@ public:
     // Whether a header is one of these, with a payload no longer than allowed.
     static bool isValid(const Header& header, bool fromReader);
 
-    // A packed picture and back. Null for bytes that are not one of `size`.
-    static QByteArray toBytes(const RvCompactImage& image);
-    static RvCompactImage compactImage(const QByteArray& bytes, const QSize& size);
+    // A packed picture and back: its fields, which its pixel bytes follow,
+    // sent as they are. Null for bytes that are not one of `size`; the
+    // pixels are taken from `bytes` without a copy.
+    static QByteArray fieldsOf(const RvCompactImage& image);
+    static RvCompactImage compactImage(QByteArray bytes, const QSize& size);
     // What check() found, with what re-encoding the file in its own format
     // holds, and back (the format empty for bytes that are not one).
     static QByteArray toBytes(const RvPictureFormats::Checked& checked, qint64 reencodingHolds);
@@ -84,6 +86,7 @@ public:
         QByteArray bytes(int64_t longest);
         // Every field read, and nothing left over.
         bool complete() const { return sound && at == data.size(); }
+        qsizetype position() const { return at; }
         bool sound = true;
 
     private:

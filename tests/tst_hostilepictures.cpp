@@ -31,104 +31,7 @@ using Hostile = RvHostileFile;
 const auto& hostiles = RvHostileFiles::lyingHeaders;
 
 
-// Big pictures in small files, for the memory and time their reads take. The
-// strips of a TIFF all share one strip's bytes.
-QByteArray bigTiff(quint32 width, quint32 height, quint16 bits, quint16 samples, quint16 photometric,
-                   quint16 compression, quint16 orientation = 1)
-{
-    RvTiffBytes::Picture layout;
-    layout.width = width;
-    layout.height = height;
-    layout.bitsPerSample = bits;
-    layout.samples = samples;
-    layout.alpha = samples == 4;
-    layout.photometric = photometric;
-    layout.compression = compression;
-    layout.orientation = orientation;
-    layout.rowsPerStrip = 64;
-    const qsizetype rowBytes = (qsizetype(width) * bits * samples + 7) / 8;
-    // Rows of a few shades, so that a turn and a scaling have work to do.
-    QByteArray strip;
-    for (int y = 0; y < 64; ++y) {
-        QByteArray row(rowBytes, '\0');
-        for (qsizetype x = 0; x < rowBytes; x += 128)
-            std::fill(row.begin() + x, row.begin() + std::min(rowBytes, x + 64), char(0x5a + y));
-        strip += row;
-    }
-    layout.strips = {compression == 8 ? RvTiffBytes::deflated(strip) : RvTiffBytes::packBits(strip)};
-    return RvTiffBytes::picture(layout);
-}
-
-// 16-bit grey, about 130 KB: the deflated rows at the best ratio there is.
-QByteArray greyPng16()
-{
-    const int width = 8192, height = 8191;
-    const QByteArray rows(qsizetype(height) * (1 + 2 * width), '\0');
-    return pngHeader(width, height, 16, 0) + pngChunk("IDAT", qCompress(rows, 9).mid(4)) + pngChunk("IEND", {});
-}
-
-// 16-bit grey of 6000x4500 whose levels vary across and down, 12 bits of
-// them significant: its reduced read scales as it decodes.
-QByteArray greyPng16Shaded()
-{
-    const int width = 6000, height = 4500;
-    QByteArray rows;
-    rows.reserve(qsizetype(height) * (1 + 2 * width));
-    for (int y = 0; y < height; ++y) {
-        rows += '\0';
-        for (int x = 0; x < width; ++x) {
-            const quint16 level = quint16(x * 10 + y * 3 + (x / 7 % 2) * 4000);
-            rows += char(level >> 8);
-            rows += char(level & 0xff);
-        }
-    }
-    return pngHeader(width, height, 16, 0) + pngChunk("sBIT", "\x0c") + pngChunk("IDAT", qCompress(rows, 1).mid(4))
-           + pngChunk("IEND", {});
-}
-
-// 8-bit RGB of 6000x6000, which the PNG reader scales as it decodes.
-QByteArray rgbPng8()
-{
-    const int width = 6000, height = 6000;
-    const QByteArray rows(qsizetype(height) * (1 + 3 * width), '\0');
-    return pngHeader(width, height, 8, 2) + pngChunk("IDAT", qCompress(rows, 9).mid(4)) + pngChunk("IEND", {});
-}
-
-// 8192x8192 in runs of 255 pixels, two colours.
-QByteArray bigRleBmp()
-{
-    QByteArray row;
-    for (int x = 0; x + 255 <= 8192; x += 255)
-        row += QByteArray("\xff", 1) + char((x / 255) % 2);
-    row += QByteArray("\x20\x01\x00\x00", 4);
-    QByteArray pixels;
-    for (int y = 0; y < 8192; ++y)
-        pixels += row;
-    return bmp(8192, 8192, 8, 1, pixels + QByteArray("\x00\x01", 2));
-}
-
-struct Big
-{
-    const char* name;
-    QByteArray (*make)();
-};
-
-const Big bigs[] = {
-    {"grey16-8192.png", greyPng16},
-    {"rgba8-8192x6144.tif", [] { return bigTiff(8192, 6144, 8, 4, 2, 8); }},
-    {"rgba16-4096x6144.tif", [] { return bigTiff(4096, 6144, 16, 4, 2, 8); }},
-    {"palette-8192.tif", [] { return bigTiff(8192, 8192, 8, 1, 3, 8); }},
-    {"packbits-8192.tif", [] { return bigTiff(8192, 8192, 8, 1, 1, 32773); }},
-    {"rle-8192.bmp", bigRleBmp},
-    {"grey16-shaded.png", greyPng16Shaded},
-    {"rgb8-6000.png", rgbPng8},
-    // A last strip of fewer rows, and 16-bit grey.
-    {"palette-8192x8190.tif", [] { return bigTiff(8192, 8190, 8, 1, 3, 8); }},
-    {"grey16-8192x4100.tif", [] { return bigTiff(8192, 4100, 16, 1, 1, 32773); }},
-    {"rgba8-16384.tif", [] { return bigTiff(16384, 16384, 8, 4, 2, 8); }},
-    {"bilevel-16384.tif", [] { return bigTiff(16384, 16384, 1, 1, 0, 32773); }},
-    {"bilevel-16384-turned.tif", [] { return bigTiff(16384, 16384, 1, 1, 0, 32773, 6); }},
-};
+const auto& bigs = RvHostileFiles::bigPictures;
 
 } // namespace
 
@@ -174,7 +77,7 @@ void TestHostilePictures::initTestCase()
         QVERIFY2(!write(hostilePath(hostile.name), hostile.make()).isEmpty(), hostile.name);
     // Big pictures kept apart too: the folder test shows only the hostile ones.
     QVERIFY(QDir().mkpath(folder.filePath("big")));
-    for (const Big& big : bigs)
+    for (const Hostile& big : bigs)
         QVERIFY2(!write(folder.filePath(QString("big/") + big.name), big.make()).isEmpty(), big.name);
     QVERIFY(QFileInfo(folder.filePath("big/grey16-8192.png")).size() < 200 * 1024);
     QVERIFY(QFileInfo(hostilePath("cut-progressive.jpg")).size() < 1000);

@@ -21,12 +21,15 @@
 #include <QProgressBar>
 #include <QRandomGenerator>
 #include <QSaveFile>
+#include <QThread>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
+#include <cstring>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -154,42 +157,79 @@ bool isRunning(pid_t pid)
     return state != 'Z' && state != 'X';
 }
 
-// Every hostile file of the earlier rounds, written into `folder` when
-// given, and whether it is a picture.
-QHash<QString, bool> hostileFiles(const QString& folder = QString())
+// What a file of the hostile sets gives: a thumbnail, and a copy written
+// anew (not the file as it is).
+struct Outcome
 {
-    QHash<QString, bool> files;
-    for (const auto* list : {&RvHostileFiles::forgedJpegs, &RvHostileFiles::otherFormats,
-                             &RvHostileFiles::lyingHeaders, &RvHostileFiles::textPngs}) {
-        for (const RvHostileFile& file : *list) {
-            if (!folder.isEmpty())
-                rvWriteFile(folder + QLatin1Char('/') + QLatin1String(file.name), file.make());
-            files.insert(QLatin1String(file.name), list == &RvHostileFiles::textPngs);
+    bool thumbnail = false;
+    bool reencoded = false;
+};
+
+// The big honest pictures the readers read whole or at thumbnail size; the
+// one-bit ones, whose turn is slow by nature, are measured on their own.
+const char* const bigOnes[] = {"grey16-8192.png",  "rgba16-4096x6144.tif", "palette-8192.tif",
+                               "packbits-8192.tif", "rle-8192.bmp",         "rgba8-16384.tif"};
+
+// The files of a set, written into `folder` when given, with what each
+// gives: "hostile", every hostile file of the earlier rounds (only the text
+// PNGs are pictures), or "big", the big pictures.
+QHash<QString, Outcome> hostileFiles(const QString& set, const QString& folder = QString())
+{
+    QHash<QString, Outcome> files;
+    auto add = [&](const RvHostileFile& file, Outcome outcome) {
+        if (!folder.isEmpty())
+            rvWriteFile(folder + QLatin1Char('/') + QLatin1String(file.name), file.make());
+        files.insert(QLatin1String(file.name), outcome);
+    };
+    if (set == QLatin1String("big")) {
+        for (const RvHostileFile& file : RvHostileFiles::bigPictures) {
+            if (std::find_if(std::begin(bigOnes), std::end(bigOnes),
+                             [&](const char* name) { return std::strcmp(name, file.name) == 0; }) == std::end(bigOnes))
+                continue;
+            // The 1 GB one would hold more than a read may: no thumbnail, and
+            // it is copied as it is.
+            const bool fits = std::strcmp(file.name, "rgba8-16384.tif") != 0;
+            add(file, {fits, fits});
         }
+        return files;
+    }
+    for (const auto* list : {&RvHostileFiles::forgedJpegs, &RvHostileFiles::otherFormats, &RvHostileFiles::lyingHeaders,
+                             &RvHostileFiles::costlyStrips, &RvHostileFiles::textPngs}) {
+        const bool picture = list == &RvHostileFiles::textPngs;
+        for (const RvHostileFile& file : *list)
+            add(file, {picture, picture});
     }
     return files;
 }
 
-// The child's hostile tasks: the pass or the copy over the hostile files,
+// The child's hostile tasks: the pass or the copy over a set of files,
 // checked, then the readers' own accounts written and the readers ended, so
 // that the parent's account of the child holds theirs too. Exits 0 when every
 // file came out as it should.
 int hostileChild(const QString& task, const QString& folder, const QString& accountsFile)
 {
-    const QHash<QString, bool> pictures = hostileFiles();
+    const QHash<QString, Outcome> outcomes = hostileFiles(task.section(QLatin1Char('-'), 0, 0));
     const QStringList names = QDir(folder).entryList(QDir::Files, QDir::Name);
-    bool expected = names.size() == pictures.size();
-    if (task == QLatin1String("hostile-pass")) {
+    bool expected = names.size() == outcomes.size();
+    if (task.endsWith(QLatin1String("-pass"))) {
         QVector<RvFileRecord> records = rvFileRecords(folder, names);
         runPass(records);
-        for (const RvFileRecord& record : records)
-            expected = expected && record.thumbnailState == (pictures[record.name] ? ThumbnailReady : ThumbnailUnavailable);
+        for (const RvFileRecord& record : records) {
+            const bool right = record.thumbnailState
+                               == (outcomes[record.name].thumbnail ? ThumbnailReady : ThumbnailUnavailable);
+            if (!right)
+                qWarning("%s: thumbnail state %d", qPrintable(record.name), record.thumbnailState);
+            expected = expected && right;
+        }
     } else {
         const QList<RvCopyEngine::Result> results = copyAll(folder, names, folder + QStringLiteral("-copies"));
-        for (int i = 0; i < names.size() && expected; ++i) {
+        for (int i = 0; i < names.size(); ++i) {
             const QByteArray source = contentOf(folder + QLatin1Char('/') + names[i]);
-            expected = results.value(i).outcome == RvCopyEngine::Saved
-                       && (contentOf(results[i].outputPath) == source) != pictures[names[i]];
+            const bool right = results.value(i).outcome == RvCopyEngine::Saved
+                               && (contentOf(results[i].outputPath) == source) != outcomes[names[i]].reencoded;
+            if (!right)
+                qWarning("%s: not copied as it should be", qPrintable(names[i]));
+            expected = expected && right;
         }
     }
     const RvPictureReaders::Accounts accounts = RvPictureReaders::accounts();
@@ -209,7 +249,7 @@ int readingChild(int argc, char** argv)
     const QString task = QString::fromLocal8Bit(argv[2]);
     const QString folder = QFile::decodeName(argv[3]);
     const QString idFile = QFile::decodeName(argv[4]);
-    if (task.startsWith(QLatin1String("hostile-")))
+    if (task.startsWith(QLatin1String("hostile-")) || task.startsWith(QLatin1String("big-")))
         return hostileChild(task, folder, idFile);
     RvPictureReaders::setProgram(faultyReader());
     std::atomic<bool> over(false);
@@ -249,6 +289,10 @@ private slots:
     void initTestCase();
     void faultyFileGivesNoThumbnailTheOthersTheirOwn_data();
     void faultyFileGivesNoThumbnailTheOthersTheirOwn();
+    void faultyFileInABatchFailsAlone_data();
+    void faultyFileInABatchFailsAlone();
+    void readerCountHoldsForEveryCaller();
+    void preparedReadersStartWithoutARead();
     void faultyFileInThePreview_data();
     void faultyFileInThePreview();
     void faultyPictureIsCopiedAsItIs_data();
@@ -327,6 +371,94 @@ void TestReadingWorkers::faultyFileGivesNoThumbnailTheOthersTheirOwn()
     for (const RvFileRecord& record : next)
         QCOMPARE(record.thumbnailState, int(ThumbnailReady));
     QCOMPARE(RvPictureReaders::accounts().lost, after.lost);
+}
+
+void TestReadingWorkers::faultyFileInABatchFailsAlone_data()
+{
+    faultyFileGivesNoThumbnailTheOthersTheirOwn_data();
+}
+
+// Files handed to one reader together: the one it dies on fails, those
+// answered before it and those behind it get their own thumbnails.
+void TestReadingWorkers::faultyFileInABatchFailsAlone()
+{
+    QFETCH(QByteArray, mode);
+    if (skipsWithoutMemoryLimit(mode))
+        QSKIP("no memory limit under the sanitizer");
+    QTemporaryDir dir;
+    QStringList paths;
+    for (const QString& name : writeFolder(dir.path(), mode, 11))
+        paths << dir.filePath(name);
+    const int bad = paths.indexOf(dir.filePath(QStringLiteral("p03-faulty.jpg")));
+    // Only the thread that asks: nothing else splits the list between readers.
+    // Each file is answered once.
+    QVector<int> calls(paths.size(), 0);
+    auto readAll = [&] {
+        QVector<RvCompactImage> read(paths.size());
+        RvPictureReaders::thumbnails(paths, QSize(280, 210), [&](int index, const RvCompactImage& image) {
+            read[index] = image;
+            ++calls[index];
+        });
+        return read;
+    };
+    const QVector<RvCompactImage> expected = readAll();
+    for (const RvCompactImage& image : expected)
+        QCOMPARE(image.size(), QSize(280, 210));
+
+    FaultyReaders readers;
+    const int lost = RvPictureReaders::accounts().lost;
+    const QVector<RvCompactImage> read = readAll();
+    QCOMPARE(calls, QVector<int>(paths.size(), 2));
+    for (int i = 0; i < paths.size(); ++i) {
+        if (i == bad)
+            QVERIFY(read[i].isNull());
+        else
+            QCOMPARE(read[i].unpack(), expected[i].unpack());
+    }
+    QCOMPARE(RvPictureReaders::accounts().lost, lost + 1);
+}
+
+// One reader at most reads, however many threads ask: the thumbnail
+// benchmark's one worker is one core.
+void TestReadingWorkers::readerCountHoldsForEveryCaller()
+{
+    QTemporaryDir dir;
+    QStringList paths;
+    for (const QString& name : writeFolder(dir.path(), QByteArray(), 12))
+        paths << dir.filePath(name);
+    RvPictureReaders::endReaders();
+    RvPictureReaders::setReaderCount(1);
+    std::atomic<int> pictures(0);
+    std::vector<std::thread> callers;
+    for (int t = 0; t < 4; ++t)
+        callers.emplace_back([&] {
+            for (const QString& path : paths)
+                pictures += RvPictureReaders::thumbnail(path, QSize(280, 210)).isNull() ? 0 : 1;
+        });
+    for (std::thread& caller : callers)
+        caller.join();
+    const int readers = int(RvPictureReaders::readerIds().size());
+    RvPictureReaders::setReaderCount(0);
+    QCOMPARE(pictures.load(), 4 * int(paths.size()));
+    // The first reader, which forks the others, and the one that read.
+    QCOMPARE(readers, 2);
+}
+
+void TestReadingWorkers::preparedReadersStartWithoutARead()
+{
+    RvPictureReaders::endReaders();
+    QVERIFY(RvPictureReaders::readerIds().isEmpty());
+    const int started = RvPictureReaders::accounts().started;
+    RvPictureReaders::prepare();
+    // One per core and the checker of headers, and the first, which forks them.
+    const int readers = std::max(1, QThread::idealThreadCount()) + 1;
+    QTRY_COMPARE_WITH_TIMEOUT(RvPictureReaders::accounts().started, started + readers, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(int(RvPictureReaders::readerIds().size()), readers + 1, 20000);
+    // A pass reads on them: none more starts.
+    QTemporaryDir dir;
+    QVector<RvFileRecord> records = rvFileRecords(dir.path(), writeFolder(dir.path(), QByteArray(), 12));
+    QVERIFY(runPass(records));
+    QCOMPARE(RvPictureReaders::accounts().started, started + readers);
 }
 
 void TestReadingWorkers::faultyFileInThePreview_data()
@@ -465,32 +597,46 @@ void TestReadingWorkers::killedProgramLeavesNoReader()
 void TestReadingWorkers::hostileFilesStayWithinTheLimits_data()
 {
     QTest::addColumn<QString>("task");
-    QTest::newRow("thumbnail pass") << QStringLiteral("hostile-pass");
-    QTest::newRow("copy at reduced quality") << QStringLiteral("hostile-copy");
+    // Bounds on the whole run, program and readers together (its seconds,
+    // and the largest peak of any of them), and on the largest reader's
+    // peak by its own account: 0 for none.
+    QTest::addColumn<double>("seconds");
+    QTest::addColumn<int>("programMegabytes");
+    QTest::addColumn<int>("readerMegabytes");
+    // Files the checks refuse cheaply, or that are honest: no reader is ended.
+    QTest::newRow("thumbnail pass") << QStringLiteral("hostile-pass") << 4.0 << 300 << 300;
+    QTest::newRow("copy at reduced quality") << QStringLiteral("hostile-copy") << 4.0 << 300 << 300;
+    // Big pictures take their time, each within its allowance, and their
+    // memory within the reader's budget for the read.
+    QTest::newRow("big pictures, thumbnail pass") << QStringLiteral("big-pass") << 0.0 << 600 << 600;
+    QTest::newRow("big pictures, copy at reduced quality") << QStringLiteral("big-copy") << 0.0 << 1400 << 1400;
 }
 
 void TestReadingWorkers::hostileFilesStayWithinTheLimits()
 {
     QFETCH(QString, task);
+    QFETCH(double, seconds);
+    QFETCH(int, programMegabytes);
+    QFETCH(int, readerMegabytes);
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("hostile"));
-    hostileFiles(folder);
+    hostileFiles(task.section(QLatin1Char('-'), 0, 0), folder);
     const QString accountsFile = dir.filePath(QStringLiteral("accounts"));
     // The program with its readers, which it ended and waited for.
     const RvChildCost cost = rvRunChild({task, folder, accountsFile});
     QCOMPARE(cost.exitCode, 0);
-    const double seconds = cost.seconds;
-    const qint64 peak = cost.peakBytes;
     const QList<QByteArray> readers = contentOf(accountsFile).split(' ');
     QCOMPARE(readers.size(), 2);
     const qint64 readerPeak = readers[0].toLongLong();
-    qInfo("%s: %.2f s, peak %lld MB; the largest reader %lld MB, %d ended", qPrintable(task), seconds, peak >> 20,
-          readerPeak >> 20, readers[1].toInt());
+    qInfo("%s: %.2f s, peak %lld MB; the largest reader %lld MB, %d ended", qPrintable(task), cost.seconds,
+          cost.peakBytes >> 20, readerPeak >> 20, readers[1].toInt());
+    QCOMPARE(readers[1].toInt(), 0);
     if (rvSanitized())
         return; // the sanitizer's own memory and time would be measured
-    QVERIFY2(seconds < 4, qPrintable(QString::number(seconds)));
-    QVERIFY2(peak < qint64(300) << 20, qPrintable(QString::number(peak >> 20)));
-    QVERIFY2(readerPeak < qint64(300) << 20, qPrintable(QString::number(readerPeak >> 20)));
+    if (seconds > 0)
+        QVERIFY2(cost.seconds < seconds, qPrintable(QString::number(cost.seconds)));
+    QVERIFY2(cost.peakBytes < qint64(programMegabytes) << 20, qPrintable(QString::number(cost.peakBytes >> 20)));
+    QVERIFY2(readerPeak < qint64(readerMegabytes) << 20, qPrintable(QString::number(readerPeak >> 20)));
 }
 
 void TestReadingWorkers::namedPipeIsNoPicture()

@@ -10,6 +10,7 @@
 #include "support/childcost.h"
 #include "support/cutdevice.h"
 #include "support/forgedjpeg.h"
+#include "support/hostilefiles.h"
 #include "support/picturebytes.h"
 #include "support/picturecompare.h"
 #include "support/tiffbytes.h"
@@ -105,45 +106,8 @@ const Real reals[] = {
 
 const char* const realByTools[] = {"jpeg-strips.tif", "jpeg-tiles.tif"};
 
-// A 125-byte arithmetic-coded file declaring 65500x65500, then zeros after
-// its end to 262 KB: as many bytes as one for every 256 blocks.
-QByteArray paddedArithmetic()
-{
-    QImage flat(8, 8, QImage::Format_Grayscale8);
-    flat.fill(90);
-    const QByteArray jpeg = RvForgedJpeg::declaring(RvForgedJpeg::encode(flat, true), 65500, 65500);
-    return jpeg + QByteArray(262 * 1024 - jpeg.size(), '\0');
-}
-
-// A TIFF of one grey strip that is a progressive JPEG of 99 scans of a
-// `side` x `side` picture, whose coded data end at once.
-QByteArray progressiveStrip(int side)
-{
-    QImage flat(64, 64, QImage::Format_Grayscale8);
-    flat.fill(200);
-    const QByteArray strip = RvForgedJpeg::declaring(
-        RvForgedJpeg::encode(flat, false, RvForgedJpeg::manyScans(1, 99)), side, side);
-    return jpegStrips(QSize(side, side), side, {strip}, {{258, 3, {8}}, {262, 3, {1}}, {277, 3, {1}}, {530, 3, {1, 1}}});
-}
-
-// A 4000x16000 grey TIFF of 1,000 JPEG strips that all point at the bytes
-// of one: every strip is sound, the file holds a thousandth of the picture.
-QByteArray sharedStrips()
-{
-    QImage flat(4000, 16, QImage::Format_Grayscale8);
-    flat.fill(60);
-    const QByteArray strip = encoded(flat, "jpeg");
-    const QList<quint64> offsets(1000, 8), counts(1000, quint64(strip.size()));
-    return jpegStrips(QSize(4000, 16000), 16, {strip},
-                      {{258, 3, {8}}, {262, 3, {1}}, {277, 3, {1}}, {530, 3, {1, 1}}, {273, 4, offsets}, {279, 4, counts}});
-}
-
-const Real costly[] = {
-    {"arithmetic-65500-padded.jpg", paddedArithmetic},
-    {"shared-strips.tif", sharedStrips},
-    {"progressive-strip-8000.tif", [] { return progressiveStrip(8000); }},
-    {"progressive-strip-16000.tif", [] { return progressiveStrip(16000); }},
-};
+using RvHostileFiles::paddedArithmetic;
+const auto& costly = RvHostileFiles::costlyStrips;
 
 // JPEG inside TIFF that libjpeg would hold whole or that cannot be checked.
 QByteArray colourStrip(bool arithmetic, const RvForgedJpeg::Script& script)
@@ -224,7 +188,7 @@ void TestRealPictures::initTestCase()
     QVERIFY(folder.isValid());
     for (const Real& real : reals)
         QVERIFY2(!RvPictureBytes::write(path(real.name), real.make()).isEmpty(), real.name);
-    for (const Real& file : costly)
+    for (const RvHostileFile& file : costly)
         QVERIFY2(!RvPictureBytes::write(path(file.name), file.make()).isEmpty(), file.name);
     for (const Real& file : unchecked)
         QVERIFY2(!RvPictureBytes::write(path(file.name), file.make()).isEmpty(), file.name);
@@ -313,7 +277,7 @@ void TestRealPictures::costsWhatThePictureHolds_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("task");
-    for (const Real& file : costly) {
+    for (const RvHostileFile& file : costly) {
         for (const char* task : {"thumbnail", "reencode"})
             QTest::addRow("%s %s", file.name, task) << QString::fromLatin1(file.name) << task;
     }
