@@ -63,8 +63,6 @@ constexpr qint64 afterDataNanoseconds = 250'000'000;
 // profile or XMP packet a few hundred); libjpeg's own saving of each would
 // walk all the saved ones before it.
 constexpr int maximumSegments = 4000;
-// The most rows a turned photo gives the encoder at a time.
-constexpr qsizetype maximumStrip = 256;
 
 struct ErrorManager
 {
@@ -619,6 +617,12 @@ struct Encoder
 struct TranscodeJob
 {
     Metadata metadata;
+    QIODevice* device;
+    qint64 start;
+    // The decoder of each pass after the first over a picture held a few
+    // bands at a time.
+    std::unique_ptr<Decoder> pass;
+    Metadata passMetadata;
     QByteArray* bytes;
     // Rows on their way to the encoder, and a turned photo's whole picture
     // (allocated so that a failure is a refusal).
@@ -626,6 +630,7 @@ struct TranscodeJob
     std::vector<JSAMPROW> rowPointers;
     std::unique_ptr<JSAMPLE, decltype(&std::free)> picture{nullptr, &std::free};
     QByteArray cmyk;
+    QByteArray decoded;
     QByteArrayList comments;
     QByteArrayList icc;
     int densityUnit = 1, xDensity = 72, yDensity = 72;
@@ -701,8 +706,20 @@ void turnedColumns(const JSAMPLE* picture, qsizetype stride, JDIMENSION width, J
         }
     };
     constexpr JDIMENSION tile = 64;
+    // The columns of the strip, in bytes of each picture row.
+    const JDIMENSION firstColumn = mirror ? width - first - count : first;
+    const qsizetype spanStart = qsizetype(firstColumn) * depth & ~qsizetype(63);
+    const qsizetype spanEnd = qsizetype(firstColumn + count) * depth + (depth == 3 ? 1 : 0);
     for (JDIMENSION x0 = 0; x0 < height; x0 += tile) {
         const JDIMENSION x1 = std::min(height, x0 + tile);
+        // The picture is far larger than any cache and its rows a page
+        // apart: the next band of rows is asked for while this one is
+        // turned, so that its reads do not wait on memory one by one.
+        for (JDIMENSION x = x1; x < std::min(height, x1 + tile); ++x) {
+            const JSAMPLE* from = line(x);
+            for (qsizetype at = spanStart; at < spanEnd; at += 64)
+                __builtin_prefetch(from + at);
+        }
         for (JDIMENSION r0 = 0; r0 < count; r0 += tile) {
             const JDIMENSION r1 = std::min(count, r0 + tile);
             if (depth != 1 || Q_BYTE_ORDER != Q_LITTLE_ENDIAN) {
@@ -749,27 +766,78 @@ void turnedColumns(const JSAMPLE* picture, qsizetype stride, JDIMENSION width, J
 }
 
 // Rows `first` to `first + count` of the held picture (`width` x `height`,
-// `depth` bytes a pixel, `stride` bytes a row) turned as the toolkit's
-// automatic turning does: mirrored and flipped first, then turned a quarter
-// clockwise.
-void turnedRows(const JSAMPLE* picture, qsizetype stride, JDIMENSION width, JDIMENSION height, int depth,
-                QImageIOHandler::Transformations turn, JDIMENSION first, JDIMENSION count, JSAMPROW* rows)
+// `depth` bytes a pixel, `stride` bytes a row) mirrored and flipped as the
+// toolkit's automatic turning does.
+void flippedRows(const JSAMPLE* picture, qsizetype stride, JDIMENSION width, JDIMENSION height, int depth,
+                 QImageIOHandler::Transformations turn, JDIMENSION first, JDIMENSION count, JSAMPROW* rows)
 {
     const bool mirror = turn & QImageIOHandler::TransformationMirror;
     const bool flip = turn & QImageIOHandler::TransformationFlip;
-    if (!(turn & QImageIOHandler::TransformationRotate90)) {
-        for (JDIMENSION r = 0; r < count; ++r) {
-            const JDIMENSION y = first + r;
-            std::memcpy(rows[r], picture + (flip ? height - 1 - y : y) * stride, size_t(width) * depth);
-            if (mirror)
-                mirrorRow(rows[r], width, depth);
-        }
-    } else if (depth == 1) {
-        turnedColumns<1>(picture, stride, width, height, mirror, flip, first, count, rows);
-    } else {
-        turnedColumns<3>(picture, stride, width, height, mirror, flip, first, count, rows);
+    for (JDIMENSION r = 0; r < count; ++r) {
+        const JDIMENSION y = first + r;
+        std::memcpy(rows[r], picture + (flip ? height - 1 - y : y) * stride, size_t(width) * depth);
+        if (mirror)
+            mirrorRow(rows[r], width, depth);
     }
 }
+
+// A picture to be turned a quarter is held in bands of this many columns,
+// each band's rows one after the other: the rows of a strip of the turned
+// picture are the columns of one band, read from memory in order instead
+// of a few bytes from every row of the whole picture.
+constexpr JDIMENSION bandColumns = 64;
+
+struct Bands
+{
+    JSAMPLE* picture;
+    JDIMENSION width, height;
+    int depth;
+
+    qsizetype stride() const { return qsizetype(bandColumns) * depth; }
+    qsizetype bandBytes() const { return stride() * height; }
+    static qsizetype bytes(JDIMENSION width, JDIMENSION height, int depth)
+    {
+        // The last pixel of the last band is read four bytes at a time.
+        return qsizetype((width + bandColumns - 1) / bandColumns) * bandColumns * depth * height + 64;
+    }
+
+    // Stores row `y` of the picture.
+    void put(JDIMENSION y, const JSAMPLE* row) const
+    {
+        JSAMPLE* to = picture + y * stride();
+        JDIMENSION x = 0;
+        for (; x + bandColumns <= width; x += bandColumns, row += stride(), to += bandBytes()) {
+            if (depth == 1)
+                std::memcpy(to, row, bandColumns);
+            else
+                std::memcpy(to, row, bandColumns * 3);
+        }
+        if (x < width)
+            std::memcpy(to, row, size_t(width - x) * depth);
+    }
+
+    // Turned rows from `first`, as many as `rows` holds but all from one
+    // band: their count.
+    JDIMENSION turned(QImageIOHandler::Transformations turn, JDIMENSION first, JDIMENSION most,
+                      JSAMPROW* rows) const
+    {
+        const bool mirror = turn & QImageIOHandler::TransformationMirror;
+        const bool flip = turn & QImageIOHandler::TransformationFlip;
+        // The picture's column that gives the first row.
+        const JDIMENSION column = mirror ? width - 1 - first : first;
+        const JDIMENSION band = column / bandColumns, left = band * bandColumns;
+        const JDIMENSION columns = std::min(bandColumns, width - left);
+        const JDIMENSION count = std::min(most, mirror ? column - left + 1 : left + columns - column);
+        const JSAMPLE* const start = picture + qsizetype(band) * bandBytes();
+        // Within the band, mirrored rows count from its right.
+        const JDIMENSION within = mirror ? left + columns - 1 - column : column - left;
+        if (depth == 1)
+            turnedColumns<1>(start, stride(), columns, height, mirror, flip, within, count, rows);
+        else
+            turnedColumns<3>(start, stride(), columns, height, mirror, flip, within, count, rows);
+        return count;
+    }
+};
 
 RvJpegCodec::Transcoding stream(Decoder& decoder, Encoder& encoder, int quality, const RvJpegCodec::Limits& limits,
                                 TranscodeJob* job)
@@ -822,13 +890,11 @@ RvJpegCodec::Transcoding stream(Decoder& decoder, Encoder& encoder, int quality,
     if (!grey && in->out_color_space != JCS_CMYK)
         in->out_color_space = JCS_RGB;
     // Rows a cache line apart from any power of two, so that the columns a
-    // turn walks do not all fall on the same cache sets. A held picture
-    // goes to the encoder in taller strips: each strip walks the whole
-    // picture.
+    // turn walks do not all fall on the same cache sets. A picture turned a
+    // quarter goes to the encoder a band at a time.
     const qsizetype rowBytes = qsizetype(out->image_width) * depth + 64;
     const qsizetype stride = qsizetype(width) * depth + 64;
-    const JDIMENSION stripRows =
-        held ? JDIMENSION(qBound<qsizetype>(1, (qsizetype(4) << 20) / rowBytes / 16, maximumStrip / 16) * 16) : 16;
+    const JDIMENSION stripRows = held && transposed ? bandColumns : 16;
     job->rows.resize(rowBytes * stripRows);
     job->rowPointers.resize(stripRows);
     if (in->out_color_space == JCS_CMYK)
@@ -838,34 +904,114 @@ RvJpegCodec::Transcoding stream(Decoder& decoder, Encoder& encoder, int quality,
     for (JDIMENSION i = 0; i < stripRows; ++i)
         rows[i] = strip + i * rowBytes;
     jpeg_start_decompress(in);
+    // A picture turned a quarter from a file of one scan is held a few
+    // bands at a time where it is large, decoded once for each group of
+    // bands: memory the system has never handed out costs far more to touch
+    // for the first time than decoding the file's data again does.
+    const qsizetype bandBudget = limits.heldBandBytes > 0 ? limits.heldBandBytes : qsizetype(256) << 20;
+    const qsizetype columnBytes = qsizetype(height) * depth;
+    const JDIMENSION passColumns =
+        held && transposed && !jpeg_has_multiple_scans(in) && !job->device->isSequential()
+            ? JDIMENSION(std::max<qsizetype>(1, bandBudget / columnBytes / bandColumns)) * bandColumns
+            : width;
+    const bool inPasses = passColumns < width;
+    Bands bands{nullptr, std::min(width, passColumns), height, depth};
+    auto startEncoder = [&] {
+        jpeg_start_compress(out, TRUE);
+        for (const QByteArray& comment : std::as_const(job->comments))
+            jpeg_write_marker(out, JPEG_COM, reinterpret_cast<const JOCTET*>(comment.constData()),
+                              unsigned(comment.size()));
+        if (!grey) {
+            for (const QByteArray& block : std::as_const(job->icc))
+                jpeg_write_marker(out, JPEG_APP0 + 2, reinterpret_cast<const JOCTET*>(block.constData()),
+                                  unsigned(block.size()));
+        }
+    };
     if (held) {
-        job->picture.reset(static_cast<JSAMPLE*>(heldPicture(size_t(stride) * height)));
+        job->picture.reset(static_cast<JSAMPLE*>(
+            heldPicture(size_t(transposed ? Bands::bytes(bands.width, height, depth) : stride * height))));
         JSAMPLE* const picture = job->picture.get();
         if (!picture)
             return RvJpegCodec::NotAPicture;
+        bands.picture = picture;
+        // Rows to be put in bands come through a few rows of their own.
+        if (transposed)
+            job->decoded.resize(stride * 16);
+    }
+    if (inPasses) {
+        startEncoder();
+        const bool mirror = turn & QImageIOHandler::TransformationMirror;
+        j_decompress_ptr passIn = in;
+        for (JDIMENSION done = 0; done < width; done += passColumns) {
+            // The columns of this pass, from the left or, mirrored, from
+            // the right, and the turned rows they make.
+            const JDIMENSION columns = std::min(passColumns, width - done);
+            const JDIMENSION left = mirror ? width - done - columns : done;
+            if (done > 0) {
+                job->pass.reset();
+                if (!job->device->seek(job->start))
+                    return RvJpegCodec::NotAPicture;
+                job->pass = std::make_unique<Decoder>(job->device, limits);
+                passIn = &job->pass->info;
+                // Its errors end the whole work, and all passes together
+                // have the work limits of one.
+                passIn->err = &decoder.error.pub;
+                passIn->progress = &decoder.progress.pub;
+                decoder.progress.lastLook = -1;
+                if (!readHeader(*job->pass, &job->passMetadata))
+                    return RvJpegCodec::NotAPicture;
+                passIn->out_color_space = in->out_color_space;
+                jpeg_start_decompress(passIn);
+            }
+            // The decoder's rows at the edges of a cropped width are made as
+            // at the picture's edges: the crop reaches a band further.
+            JDIMENSION cropLeft = left >= bandColumns ? left - bandColumns : 0;
+            JDIMENSION cropWidth = std::min(width, left + columns + bandColumns) - cropLeft;
+            jpeg_crop_scanline(passIn, &cropLeft, &cropWidth);
+            bands.width = columns;
+            while (passIn->output_scanline < height) {
+                JSAMPROW lines[16];
+                const JDIMENSION first = passIn->output_scanline;
+                const JDIMENSION wanted = std::min<JDIMENSION>(16, height - first);
+                for (JDIMENSION i = 0; i < wanted; ++i)
+                    lines[i] = reinterpret_cast<JSAMPLE*>(job->decoded.data()) + i * stride;
+                const JDIMENSION count = readRows(passIn, job, lines, wanted);
+                for (JDIMENSION i = 0; i < count; ++i)
+                    bands.put(first + i, lines[i] + qsizetype(left - cropLeft) * depth);
+            }
+            jpeg_finish_decompress(passIn);
+            for (JDIMENSION made = 0; made < columns;) {
+                const JDIMENSION count = bands.turned(turn, made, std::min(stripRows, columns - made), rows);
+                jpeg_write_scanlines(out, rows, count);
+                made += count;
+            }
+        }
+        jpeg_finish_compress(out);
+        return RvJpegCodec::Transcoded;
+    }
+    if (held) {
+        JSAMPLE* const picture = job->picture.get();
         while (in->output_scanline < height) {
             JSAMPROW lines[16];
-            const JDIMENSION wanted = std::min<JDIMENSION>(16, height - in->output_scanline);
+            const JDIMENSION first = in->output_scanline;
+            const JDIMENSION wanted = std::min<JDIMENSION>(16, height - first);
             for (JDIMENSION i = 0; i < wanted; ++i)
-                lines[i] = picture + (in->output_scanline + i) * stride;
-            readRows(in, job, lines, wanted);
+                lines[i] = transposed ? reinterpret_cast<JSAMPLE*>(job->decoded.data()) + i * stride
+                                      : picture + (first + i) * stride;
+            const JDIMENSION count = readRows(in, job, lines, wanted);
+            for (JDIMENSION i = 0; transposed && i < count; ++i)
+                bands.put(first + i, lines[i]);
         }
         // The decoder's coefficients go before the encoder starts.
         jpeg_finish_decompress(in);
     }
-    jpeg_start_compress(out, TRUE);
-    for (const QByteArray& comment : std::as_const(job->comments))
-        jpeg_write_marker(out, JPEG_COM, reinterpret_cast<const JOCTET*>(comment.constData()),
-                          unsigned(comment.size()));
-    if (!grey) {
-        for (const QByteArray& block : std::as_const(job->icc))
-            jpeg_write_marker(out, JPEG_APP0 + 2, reinterpret_cast<const JOCTET*>(block.constData()),
-                              unsigned(block.size()));
-    }
+    startEncoder();
     while (out->next_scanline < out->image_height) {
         JDIMENSION count = std::min<JDIMENSION>(stripRows, out->image_height - out->next_scanline);
-        if (held) {
-            turnedRows(job->picture.get(), stride, width, height, depth, turn, out->next_scanline, count, rows);
+        if (held && transposed) {
+            count = bands.turned(turn, out->next_scanline, count, rows);
+        } else if (held) {
+            flippedRows(job->picture.get(), stride, width, height, depth, turn, out->next_scanline, count, rows);
         } else {
             count = readRows(in, job, rows, count);
             if (turn & QImageIOHandler::TransformationMirror) {
@@ -909,6 +1055,8 @@ RvJpegCodec::Transcoding RvJpegCodec::transcode(QIODevice* device, int quality, 
 {
     TranscodeJob job;
     job.bytes = bytes;
+    job.device = device;
+    job.start = device->pos();
     Decoder decoder(device, limits);
     Encoder encoder(&decoder.error, bytes);
     const Transcoding result = stream(decoder, encoder, quality, limits, &job);

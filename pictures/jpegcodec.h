@@ -27,6 +27,10 @@ public:
         // Bytes of the file the byte rules may count, from its start to the
         // end of the picture's data; 0: all the device holds.
         qint64 dataBytes = 0;
+        // The most a re-encoding that turns a quarter holds of the picture
+        // at once, decoding the file again for each part; 0: its own
+        // choice.
+        qint64 heldBandBytes = 0;
     };
 
     // Reads the JPEG at the device's position, upright. A valid size asks for
