@@ -19,6 +19,11 @@
 #include <jpeglib.h>
 #include <sys/mman.h>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define QUORVIX_TURN_IN_VECTORS 1
+#endif
+
 // libjpeg reports errors by a long jump back into the function that started
 // the work. Every C++ object that must survive one lives in a Job made before
 // the jump target, and none is alive inside the library calls.
@@ -675,6 +680,24 @@ void* heldPicture(size_t bytes)
     return memory;
 }
 
+// In how many parts a turned picture of `bytes` is best held, the file
+// decoded again for each. Memory the system has never handed out is costly to
+// touch for the first time (zeroed, and in a virtual machine often fetched
+// from the host): about a nanosecond a byte, up to five on a busy machine.
+// A pass costs what its entropy decoding does: measured, about 6 ns a block
+// (20 arithmetic coded) and 13 a byte of data. Passes are added while each
+// saves more touching than it costs.
+qint64 passes(const Progress& progress, qint64 bytes)
+{
+    const qint64 passNanoseconds = progress.blocks * (progress.arithmetic ? 20 : 6) + progress.fileBytes * 13
+                                   + 5'000'000;
+    const qint64 touchNanoseconds = bytes;
+    qint64 count = 1;
+    while (count < 16 && count * (count + 1) * passNanoseconds < touchNanoseconds)
+        ++count;
+    return count;
+}
+
 void mirrorRow(JSAMPLE* row, JDIMENSION width, int depth)
 {
     for (JDIMENSION left = 0, right = width - 1; left < right; ++left, --right) {
@@ -687,6 +710,47 @@ void mirrorRow(JSAMPLE* row, JDIMENSION width, int depth)
 // a column of the picture (mirrored: counted from the right), its pixels
 // from the bottom up (from the top down when flipped). The picture is walked
 // in tiles small enough that the rows they read and write stay in the cache.
+#ifdef QUORVIX_TURN_IN_VECTORS
+bool turnsInVectors()
+{
+    static const bool supported = __builtin_cpu_supports("ssse3");
+    return supported;
+}
+
+// Three-byte pixels of output rows [r0, re) and pixels [x0, xe) (both a
+// multiple of four apart) of turnedColumns, four by four: each row of a
+// square spread to a word a pixel, the words transposed, packed again. Each
+// store also writes the four bytes after its pixels, the next square's or
+// the padding of the row.
+__attribute__((target("ssse3"))) void turnedSquares(const JSAMPLE* picture, qsizetype stride, JDIMENSION width,
+                                                    JDIMENSION height, bool mirror, bool flip, JDIMENSION first,
+                                                    JDIMENSION r0, JDIMENSION re, JDIMENSION x0, JDIMENSION xe,
+                                                    JSAMPROW* rows)
+{
+    const __m128i spread = mirror ? _mm_setr_epi8(9, 10, 11, -1, 6, 7, 8, -1, 3, 4, 5, -1, 0, 1, 2, -1)
+                                  : _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m128i pack = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    for (JDIMENSION rb = r0; rb < re; rb += 4) {
+        const JDIMENSION column = mirror ? width - 1 - (first + rb) - 3 : first + rb;
+        for (JDIMENSION xb = x0; xb < xe; xb += 4) {
+            __m128i v[4];
+            for (int j = 0; j < 4; ++j) {
+                const JSAMPLE* from = picture + qsizetype(flip ? xb + j : height - 1 - (xb + j)) * stride;
+                v[j] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + qsizetype(column) * 3)),
+                                        spread);
+            }
+            const __m128i low01 = _mm_unpacklo_epi32(v[0], v[1]), low23 = _mm_unpacklo_epi32(v[2], v[3]);
+            const __m128i high01 = _mm_unpackhi_epi32(v[0], v[1]), high23 = _mm_unpackhi_epi32(v[2], v[3]);
+            const __m128i out[4] = {_mm_unpacklo_epi64(low01, low23), _mm_unpackhi_epi64(low01, low23),
+                                    _mm_unpacklo_epi64(high01, high23), _mm_unpackhi_epi64(high01, high23)};
+            for (int i = 0; i < 4; ++i)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(rows[rb + i] + qsizetype(xb) * 3),
+                                 _mm_shuffle_epi8(out[i], pack));
+        }
+    }
+}
+#endif
+
 template <int depth>
 void turnedColumns(const JSAMPLE* picture, qsizetype stride, JDIMENSION width, JDIMENSION height, bool mirror,
                    bool flip, JDIMENSION first, JDIMENSION count, JSAMPROW* rows)
@@ -722,6 +786,15 @@ void turnedColumns(const JSAMPLE* picture, qsizetype stride, JDIMENSION width, J
         }
         for (JDIMENSION r0 = 0; r0 < count; r0 += tile) {
             const JDIMENSION r1 = std::min(count, r0 + tile);
+#ifdef QUORVIX_TURN_IN_VECTORS
+            if (depth == 3 && turnsInVectors()) {
+                const JDIMENSION xe = x0 + (x1 - x0) / 4 * 4, re = r0 + (r1 - r0) / 4 * 4;
+                turnedSquares(picture, stride, width, height, mirror, flip, first, r0, re, x0, xe, rows);
+                pixels(r0, re, xe, x1);
+                pixels(re, r1, x0, x1);
+                continue;
+            }
+#endif
             if (depth != 1 || Q_BYTE_ORDER != Q_LITTLE_ENDIAN) {
                 pixels(r0, r1, x0, x1);
                 continue;
@@ -904,16 +977,16 @@ RvJpegCodec::Transcoding stream(Decoder& decoder, Encoder& encoder, int quality,
     for (JDIMENSION i = 0; i < stripRows; ++i)
         rows[i] = strip + i * rowBytes;
     jpeg_start_decompress(in);
-    // A picture turned a quarter from a file of one scan is held a few
-    // bands at a time where it is large, decoded once for each group of
-    // bands: memory the system has never handed out costs far more to touch
-    // for the first time than decoding the file's data again does.
-    const qsizetype bandBudget = limits.heldBandBytes > 0 ? limits.heldBandBytes : qsizetype(256) << 20;
+    // A picture turned a quarter from a file of one scan may be held a few
+    // bands at a time, the file decoded once for each group of bands.
     const qsizetype columnBytes = qsizetype(height) * depth;
-    const JDIMENSION passColumns =
-        held && transposed && !jpeg_has_multiple_scans(in) && !job->device->isSequential()
-            ? JDIMENSION(std::max<qsizetype>(1, bandBudget / columnBytes / bandColumns)) * bandColumns
-            : width;
+    JDIMENSION passColumns = width;
+    if (held && transposed && !jpeg_has_multiple_scans(in) && !job->device->isSequential()) {
+        const qint64 bands = limits.heldBandBytes > 0
+                                 ? std::max<qint64>(1, limits.heldBandBytes / columnBytes / bandColumns)
+                                 : (width / passes(decoder.progress, columnBytes * width) + bandColumns - 1) / bandColumns;
+        passColumns = JDIMENSION(std::min<qint64>(bands * bandColumns, width));
+    }
     const bool inPasses = passColumns < width;
     Bands bands{nullptr, std::min(width, passColumns), height, depth};
     auto startEncoder = [&] {

@@ -434,7 +434,7 @@ void TestHostilePictures::bilevelTurnIsTheToolkits_data()
 {
     QTest::addColumn<QSize>("size");
     QTest::addColumn<int>("orientation");
-    for (const QSize size : {QSize(37, 21), QSize(64, 9), QSize(9, 70), QSize(1, 1)}) {
+    for (const QSize size : {QSize(37, 21), QSize(64, 9), QSize(9, 70), QSize(1, 1), QSize(700, 130)}) {
         for (int orientation = 1; orientation <= 8; ++orientation)
             QTest::addRow("%dx%d, %d", size.width(), size.height(), orientation) << size << orientation;
     }
