@@ -1,5 +1,7 @@
 #include "pictures/bilevelturn.h"
 
+#include "pictures/largepages.h"
+
 #include <QColorSpace>
 
 #include <algorithm>
@@ -24,7 +26,7 @@ inline quint64 transposedBits(quint64 x)
 QImage RvBilevelTurn::quarterTurned(const QImage& image, bool clockwise)
 {
     const int width = image.width(), height = image.height();
-    QImage out(height, width, image.format());
+    QImage out = RvLargePages::image(height, width, image.format());
     if (out.isNull())
         return out;
     const bool lsb = image.format() == QImage::Format_MonoLSB;

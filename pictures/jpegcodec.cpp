@@ -1,5 +1,7 @@
 #include "pictures/jpegcodec.h"
 
+#include "pictures/largepages.h"
+
 #include <QColorSpace>
 #include <QDataStream>
 #include <QIODevice>
@@ -17,7 +19,6 @@
 #include <vector>
 
 #include <jpeglib.h>
-#include <sys/mman.h>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
@@ -633,7 +634,12 @@ struct TranscodeJob
     // (allocated so that a failure is a refusal).
     QByteArray rows;
     std::vector<JSAMPROW> rowPointers;
-    std::unique_ptr<JSAMPLE, decltype(&std::free)> picture{nullptr, &std::free};
+    struct Held
+    {
+        JSAMPLE* data = nullptr;
+        size_t bytes = 0;
+        ~Held() { RvLargePages::release(data, bytes); }
+    } picture;
     QByteArray cmyk;
     QByteArray decoded;
     QByteArrayList comments;
@@ -665,25 +671,11 @@ JDIMENSION readRows(j_decompress_ptr in, TranscodeJob* job, JSAMPROW* rows, JDIM
     return count;
 }
 
-// Memory for a held picture, in the system's large pages where it has them:
-// a turn walks it down its columns, a row a page apart in small pages, and
-// the first touch of each small page is a fault of its own.
-void* heldPicture(size_t bytes)
-{
-    constexpr size_t largePage = size_t(2) << 20;
-    const size_t rounded = (bytes + largePage - 1) / largePage * largePage;
-    void* memory = std::aligned_alloc(largePage, rounded);
-#ifdef MADV_HUGEPAGE
-    if (memory)
-        madvise(memory, rounded, MADV_HUGEPAGE);
-#endif
-    return memory;
-}
-
 // In how many parts a turned picture of `bytes` is best held, the file
 // decoded again for each. Memory the system has never handed out is costly to
 // touch for the first time (zeroed, and in a virtual machine often fetched
-// from the host): about a nanosecond a byte, up to five on a busy machine.
+// from the host): measured, a quarter to five nanoseconds a byte, about two
+// on a busy machine.
 // A pass costs what its entropy decoding does: measured, about 6 ns a block
 // (20 arithmetic coded) and 13 a byte of data. Passes are added while each
 // saves more touching than it costs.
@@ -691,7 +683,7 @@ qint64 passes(const Progress& progress, qint64 bytes)
 {
     const qint64 passNanoseconds = progress.blocks * (progress.arithmetic ? 20 : 6) + progress.fileBytes * 13
                                    + 5'000'000;
-    const qint64 touchNanoseconds = bytes;
+    const qint64 touchNanoseconds = bytes * 2;
     qint64 count = 1;
     while (count < 16 && count * (count + 1) * passNanoseconds < touchNanoseconds)
         ++count;
@@ -751,6 +743,47 @@ __attribute__((target("ssse3"))) void turnedSquares(const JSAMPLE* picture, qsiz
 }
 #endif
 
+#ifdef QUORVIX_TURN_IN_VECTORS
+// Grey pixels of output rows [r0, re) and pixels [x0, xe) (both a multiple
+// of sixteen apart) of turnedColumns, sixteen by sixteen. Interleaving the
+// bytes of registers i and i + 8 into registers 2i and 2i + 1 moves the
+// byte at row r, column c to row and column rotated one bit; four times,
+// to row c, column r.
+void turnedGreySquares(const JSAMPLE* picture, qsizetype stride, JDIMENSION width, JDIMENSION height, bool mirror,
+                       bool flip, JDIMENSION first, JDIMENSION r0, JDIMENSION re, JDIMENSION x0, JDIMENSION xe,
+                       JSAMPROW* rows)
+{
+    for (JDIMENSION rb = r0; rb < re; rb += 16) {
+        const JDIMENSION column = mirror ? width - 1 - (first + rb) - 15 : first + rb;
+        for (JDIMENSION xb = x0; xb < xe; xb += 16) {
+            __m128i v[16], w[16];
+            for (int j = 0; j < 16; ++j) {
+                const JSAMPLE* from = picture + qsizetype(flip ? xb + j : height - 1 - (xb + j)) * stride;
+                v[j] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + column));
+                if (mirror) {
+                    // Bytes reversed: words, then the bytes of each word.
+                    v[j] = _mm_shuffle_epi32(v[j], 0x1b);
+                    v[j] = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v[j], 0xb1), 0xb1);
+                    v[j] = _mm_or_si128(_mm_slli_epi16(v[j], 8), _mm_srli_epi16(v[j], 8));
+                }
+            }
+            const auto interleave = [](const __m128i* in, __m128i* out) {
+                for (int i = 0; i < 8; ++i) {
+                    out[2 * i] = _mm_unpacklo_epi8(in[i], in[i + 8]);
+                    out[2 * i + 1] = _mm_unpackhi_epi8(in[i], in[i + 8]);
+                }
+            };
+            interleave(v, w);
+            interleave(w, v);
+            interleave(v, w);
+            interleave(w, v);
+            for (int i = 0; i < 16; ++i)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(rows[rb + i] + xb), v[i]);
+        }
+    }
+}
+#endif
+
 template <int depth>
 void turnedColumns(const JSAMPLE* picture, qsizetype stride, JDIMENSION width, JDIMENSION height, bool mirror,
                    bool flip, JDIMENSION first, JDIMENSION count, JSAMPROW* rows)
@@ -790,6 +823,13 @@ void turnedColumns(const JSAMPLE* picture, qsizetype stride, JDIMENSION width, J
             if (depth == 3 && turnsInVectors()) {
                 const JDIMENSION xe = x0 + (x1 - x0) / 4 * 4, re = r0 + (r1 - r0) / 4 * 4;
                 turnedSquares(picture, stride, width, height, mirror, flip, first, r0, re, x0, xe, rows);
+                pixels(r0, re, xe, x1);
+                pixels(re, r1, x0, x1);
+                continue;
+            }
+            if (depth == 1) {
+                const JDIMENSION xe = x0 + (x1 - x0) / 16 * 16, re = r0 + (r1 - r0) / 16 * 16;
+                turnedGreySquares(picture, stride, width, height, mirror, flip, first, r0, re, x0, xe, rows);
                 pixels(r0, re, xe, x1);
                 pixels(re, r1, x0, x1);
                 continue;
@@ -1001,9 +1041,9 @@ RvJpegCodec::Transcoding stream(Decoder& decoder, Encoder& encoder, int quality,
         }
     };
     if (held) {
-        job->picture.reset(static_cast<JSAMPLE*>(
-            heldPicture(size_t(transposed ? Bands::bytes(bands.width, height, depth) : stride * height))));
-        JSAMPLE* const picture = job->picture.get();
+        job->picture.bytes = size_t(transposed ? Bands::bytes(bands.width, height, depth) : stride * height);
+        job->picture.data = static_cast<JSAMPLE*>(RvLargePages::allocate(job->picture.bytes));
+        JSAMPLE* const picture = job->picture.data;
         if (!picture)
             return RvJpegCodec::NotAPicture;
         bands.picture = picture;
@@ -1063,7 +1103,7 @@ RvJpegCodec::Transcoding stream(Decoder& decoder, Encoder& encoder, int quality,
         return RvJpegCodec::Transcoded;
     }
     if (held) {
-        JSAMPLE* const picture = job->picture.get();
+        JSAMPLE* const picture = job->picture.data;
         while (in->output_scanline < height) {
             JSAMPROW lines[16];
             const JDIMENSION first = in->output_scanline;
@@ -1084,7 +1124,7 @@ RvJpegCodec::Transcoding stream(Decoder& decoder, Encoder& encoder, int quality,
         if (held && transposed) {
             count = bands.turned(turn, out->next_scanline, count, rows);
         } else if (held) {
-            flippedRows(job->picture.get(), stride, width, height, depth, turn, out->next_scanline, count, rows);
+            flippedRows(job->picture.data, stride, width, height, depth, turn, out->next_scanline, count, rows);
         } else {
             count = readRows(in, job, rows, count);
             if (turn & QImageIOHandler::TransformationMirror) {

@@ -9,6 +9,7 @@
 #include "support/forgedjpeg.h"
 #include "support/hostilefiles.h"
 #include "support/photofixtures.h"
+#include "support/twincost.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -122,6 +123,8 @@ private slots:
     void turnedPhotoReencodesAsBefore_data();
     void turnedPhotoReencodesAsBefore();
     void hugeTurnedPictureIsBounded();
+    void turnedCopyCostsAboutItsTwin_data();
+    void turnedCopyCostsAboutItsTwin();
 
 private:
     QString path(const QString& name) const { return folder.filePath(name); }
@@ -370,6 +373,13 @@ void TestHostileJpeg::turnedPhotoReencodesAsBefore()
     QCOMPARE(int(after.status), int(RvPictureFormats::Reencoding::Encoded));
     QCOMPARE(after.bytes.size(), before.size());
     QVERIFY(after.bytes == before);
+    // Held a band of columns at a time, the file decoded again for each
+    // band, as a huge one is: the same file.
+    QVERIFY(source.seek(0));
+    QByteArray inBands;
+    QCOMPARE(int(RvJpegCodec::transcode(&source, 60, {all, all, 0, 1}, &inBands)), int(RvJpegCodec::Transcoded));
+    QCOMPARE(inBands.size(), before.size());
+    QVERIFY(inBands == before);
 }
 
 void TestHostileJpeg::hugeTurnedPictureIsBounded()
@@ -400,6 +410,47 @@ void TestHostileJpeg::hugeTurnedPictureIsBounded()
         QCOMPARE(cost.exitCode, 3);
         QVERIFY2(cost.peakBytes < qint64(300) << 20, qPrintable(costText(cost)));
     }
+}
+
+void TestHostileJpeg::turnedCopyCostsAboutItsTwin_data()
+{
+    QTest::addColumn<int>("side");
+    QTest::addColumn<int>("components");
+    QTest::addColumn<bool>("arithmetic");
+    // Huge pictures of little detail, where the turn and the held picture
+    // weigh most against the decoding and encoding: 768 MB of colour in
+    // 4 MB, 1 GB of grey in 90 KB.
+    QTest::newRow("colour 16384") << 16384 << 3 << false;
+    QTest::newRow("grey 32768, arithmetic") << 32768 << 1 << true;
+}
+
+void TestHostileJpeg::turnedCopyCostsAboutItsTwin()
+{
+    QFETCH(int, side);
+    QFETCH(int, components);
+    QFETCH(bool, arithmetic);
+    if (rvSanitized())
+        QSKIP("pictures this large take minutes in the sanitizer build");
+    const QByteArray jpeg = encodeRows(side, side, components, arithmetic, {}, [&](int y, uchar* row) {
+        for (int x = 0; x < side; ++x) {
+            if (components == 1) {
+                row[x] = uchar(x / 2048 * 8 + y / 2048);
+            } else {
+                row[3 * x] = uchar(x / 64);
+                row[3 * x + 1] = uchar(y / 64);
+                row[3 * x + 2] = 128;
+            }
+        }
+    });
+    const QString twin = path(QString("twin-%1.jpg").arg(side)), turned = path(QString("turned-%1.jpg").arg(side));
+    QVERIFY(write(twin, jpeg));
+    QVERIFY(write(turned, RvPhotoFixtures::withOrientation(jpeg, 6)));
+    const RvTwinCost cost = rvTwinCost(twin, turned, folder.path());
+    QFile::remove(twin);
+    QFile::remove(turned);
+    QVERIFY(cost.copied);
+    qInfo("%s, peak %lld MB", qPrintable(cost.text()), cost.turnedPeakBytes >> 20);
+    QVERIFY2(cost.aboutItsTwin(), qPrintable(cost.text()));
 }
 
 RV_TEST_MAIN_WITH_OWN_CHILD_TASKS(TestHostileJpeg, codecTask)
