@@ -1074,6 +1074,12 @@ RvJpegCodec::Transcoding stream(Decoder& decoder, Encoder& encoder, int quality,
                 if (!readHeader(*job->pass, &job->passMetadata))
                     return RvJpegCodec::NotAPicture;
                 passIn->out_color_space = in->out_color_space;
+                jpeg_calc_output_dimensions(passIn);
+                // A file changed under the reader since the first pass
+                // would not fit what is held.
+                if (passIn->output_width != width || passIn->output_height != height
+                    || passIn->output_components != in->output_components || jpeg_has_multiple_scans(passIn))
+                    return RvJpegCodec::NotAPicture;
                 jpeg_start_decompress(passIn);
             }
             // The decoder's rows at the edges of a cropped width are made as

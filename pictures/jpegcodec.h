@@ -42,8 +42,9 @@ public:
     // Re-encodes the JPEG at the device's position at `quality` into `bytes`,
     // upright, as the toolkit's JPEG writer would store the decoded and
     // turned picture. Rows stream from decoder to encoder; a photo that must
-    // be turned is held once, at three bytes a pixel (one for grey), and
-    // NotAPicture when that and the decoder's own memory pass the limit.
+    // be turned is held once, at three bytes a pixel (one for grey), a huge
+    // one turned a quarter a few bands of columns at a time, and NotAPicture
+    // when that and the decoder's own memory pass the limit.
     static Transcoding transcode(QIODevice* device, int quality, const Limits& limits, QByteArray* bytes);
 
     // The toolkit's reading of an EXIF orientation tag.

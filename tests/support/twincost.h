@@ -14,10 +14,10 @@ struct RvTwinCost
     double turned = 1e9;
     qint64 turnedPeakBytes = 0;
 
-    // At most half again the twin's time: the turn's own work beside the
-    // same decoding and encoding. The constant is for the child's start
-    // and the wobble of a loaded machine.
-    bool aboutItsTwin() const { return turned < 1.5 * twin + 0.15; }
+    // At most `times` the twin's time, by default half again: the turn's
+    // own work beside the same decoding and encoding. The constant is for
+    // the child's start and the wobble of a loaded machine.
+    bool aboutItsTwin(double times = 1.5) const { return turned < times * twin + 0.15; }
     // "1.21 s against 0.84 s (1.44 times)"
     QString text() const;
 };
