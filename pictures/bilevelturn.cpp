@@ -1,8 +1,11 @@
 #include "pictures/bilevelturn.h"
 
+#include "pictures/largepages.h"
+
 #include <QColorSpace>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -23,7 +26,7 @@ inline quint64 transposedBits(quint64 x)
 QImage RvBilevelTurn::quarterTurned(const QImage& image, bool clockwise)
 {
     const int width = image.width(), height = image.height();
-    QImage out(height, width, image.format());
+    QImage out = RvLargePages::image(height, width, image.format());
     if (out.isNull())
         return out;
     const bool lsb = image.format() == QImage::Format_MonoLSB;
@@ -42,6 +45,30 @@ QImage RvBilevelTurn::quarterTurned(const QImage& image, bool clockwise)
     const int tileRows = 64, tileColumns = 64;
     for (int top = 0; top < height; top += tileRows) {
         for (int left = 0; left < columns; left += tileColumns) {
+            if (top + tileRows <= height && Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
+                // A whole tile gives each turned row eight bytes: they are
+                // gathered and stored as one word.
+                const uchar* rows[tileRows];
+                for (int r = 0; r < tileRows; ++r)
+                    rows[r] = in + inStride * (clockwise ? height - 1 - (top + r) : top + r);
+                for (int column = left; column < std::min(left + tileColumns, columns); ++column) {
+                    quint64 words[8] = {};
+                    for (int k = 0; k < 8; ++k) {
+                        quint64 block = 0;
+                        for (int r = 0; r < 8; ++r)
+                            block = (block << 8) | reversed(rows[8 * k + r][column]);
+                        block = transposedBits(block);
+                        for (int i = 0; i < 8; ++i)
+                            words[i] |= reversed((block >> (56 - 8 * i)) & 0xff) << (8 * k);
+                    }
+                    const int x = column * 8;
+                    for (int i = 0; i < 8 && x + i < width; ++i) {
+                        const int row = clockwise ? x + i : width - 1 - (x + i);
+                        std::memcpy(turned + outStride * row + top / 8, &words[i], 8);
+                    }
+                }
+                continue;
+            }
             for (int y = top; y < std::min(top + tileRows, height); y += 8) {
                 const uchar* rows[8];
                 for (int r = 0; r < 8; ++r)

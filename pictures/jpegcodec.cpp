@@ -1,5 +1,7 @@
 #include "pictures/jpegcodec.h"
 
+#include "pictures/largepages.h"
+
 #include <QColorSpace>
 #include <QDataStream>
 #include <QIODevice>
@@ -17,7 +19,11 @@
 #include <vector>
 
 #include <jpeglib.h>
-#include <sys/mman.h>
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define QUORVIX_TURN_IN_VECTORS 1
+#endif
 
 // libjpeg reports errors by a long jump back into the function that started
 // the work. Every C++ object that must survive one lives in a Job made before
@@ -63,8 +69,6 @@ constexpr qint64 afterDataNanoseconds = 250'000'000;
 // profile or XMP packet a few hundred); libjpeg's own saving of each would
 // walk all the saved ones before it.
 constexpr int maximumSegments = 4000;
-// The most rows a turned photo gives the encoder at a time.
-constexpr qsizetype maximumStrip = 256;
 
 struct ErrorManager
 {
@@ -619,13 +623,25 @@ struct Encoder
 struct TranscodeJob
 {
     Metadata metadata;
+    QIODevice* device;
+    qint64 start;
+    // The decoder of each pass after the first over a picture held a few
+    // bands at a time.
+    std::unique_ptr<Decoder> pass;
+    Metadata passMetadata;
     QByteArray* bytes;
     // Rows on their way to the encoder, and a turned photo's whole picture
     // (allocated so that a failure is a refusal).
     QByteArray rows;
     std::vector<JSAMPROW> rowPointers;
-    std::unique_ptr<JSAMPLE, decltype(&std::free)> picture{nullptr, &std::free};
+    struct Held
+    {
+        JSAMPLE* data = nullptr;
+        size_t bytes = 0;
+        ~Held() { RvLargePages::release(data, bytes); }
+    } picture;
     QByteArray cmyk;
+    QByteArray decoded;
     QByteArrayList comments;
     QByteArrayList icc;
     int densityUnit = 1, xDensity = 72, yDensity = 72;
@@ -655,19 +671,23 @@ JDIMENSION readRows(j_decompress_ptr in, TranscodeJob* job, JSAMPROW* rows, JDIM
     return count;
 }
 
-// Memory for a held picture, in the system's large pages where it has them:
-// a turn walks it down its columns, a row a page apart in small pages, and
-// the first touch of each small page is a fault of its own.
-void* heldPicture(size_t bytes)
+// In how many parts a turned picture of `bytes` is best held, the file
+// decoded again for each. Memory the system has never handed out is costly to
+// touch for the first time (zeroed, and in a virtual machine often fetched
+// from the host): measured, a quarter to five nanoseconds a byte, about two
+// on a busy machine.
+// A pass costs what its entropy decoding does: measured, about 6 ns a block
+// (20 arithmetic coded) and 13 a byte of data. Passes are added while each
+// saves more touching than it costs.
+qint64 passes(const Progress& progress, qint64 bytes)
 {
-    constexpr size_t largePage = size_t(2) << 20;
-    const size_t rounded = (bytes + largePage - 1) / largePage * largePage;
-    void* memory = std::aligned_alloc(largePage, rounded);
-#ifdef MADV_HUGEPAGE
-    if (memory)
-        madvise(memory, rounded, MADV_HUGEPAGE);
-#endif
-    return memory;
+    const qint64 passNanoseconds = progress.blocks * (progress.arithmetic ? 20 : 6) + progress.fileBytes * 13
+                                   + 5'000'000;
+    const qint64 touchNanoseconds = bytes * 2;
+    qint64 count = 1;
+    while (count < 16 && count * (count + 1) * passNanoseconds < touchNanoseconds)
+        ++count;
+    return count;
 }
 
 void mirrorRow(JSAMPLE* row, JDIMENSION width, int depth)
@@ -682,6 +702,88 @@ void mirrorRow(JSAMPLE* row, JDIMENSION width, int depth)
 // a column of the picture (mirrored: counted from the right), its pixels
 // from the bottom up (from the top down when flipped). The picture is walked
 // in tiles small enough that the rows they read and write stay in the cache.
+#ifdef QUORVIX_TURN_IN_VECTORS
+bool turnsInVectors()
+{
+    static const bool supported = __builtin_cpu_supports("ssse3");
+    return supported;
+}
+
+// Three-byte pixels of output rows [r0, re) and pixels [x0, xe) (both a
+// multiple of four apart) of turnedColumns, four by four: each row of a
+// square spread to a word a pixel, the words transposed, packed again. Each
+// store also writes the four bytes after its pixels, the next square's or
+// the padding of the row.
+__attribute__((target("ssse3"))) void turnedSquares(const JSAMPLE* picture, qsizetype stride, JDIMENSION width,
+                                                    JDIMENSION height, bool mirror, bool flip, JDIMENSION first,
+                                                    JDIMENSION r0, JDIMENSION re, JDIMENSION x0, JDIMENSION xe,
+                                                    JSAMPROW* rows)
+{
+    const __m128i spread = mirror ? _mm_setr_epi8(9, 10, 11, -1, 6, 7, 8, -1, 3, 4, 5, -1, 0, 1, 2, -1)
+                                  : _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m128i pack = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    for (JDIMENSION rb = r0; rb < re; rb += 4) {
+        const JDIMENSION column = mirror ? width - 1 - (first + rb) - 3 : first + rb;
+        for (JDIMENSION xb = x0; xb < xe; xb += 4) {
+            __m128i v[4];
+            for (int j = 0; j < 4; ++j) {
+                const JSAMPLE* from = picture + qsizetype(flip ? xb + j : height - 1 - (xb + j)) * stride;
+                v[j] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + qsizetype(column) * 3)),
+                                        spread);
+            }
+            const __m128i low01 = _mm_unpacklo_epi32(v[0], v[1]), low23 = _mm_unpacklo_epi32(v[2], v[3]);
+            const __m128i high01 = _mm_unpackhi_epi32(v[0], v[1]), high23 = _mm_unpackhi_epi32(v[2], v[3]);
+            const __m128i out[4] = {_mm_unpacklo_epi64(low01, low23), _mm_unpackhi_epi64(low01, low23),
+                                    _mm_unpacklo_epi64(high01, high23), _mm_unpackhi_epi64(high01, high23)};
+            for (int i = 0; i < 4; ++i)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(rows[rb + i] + qsizetype(xb) * 3),
+                                 _mm_shuffle_epi8(out[i], pack));
+        }
+    }
+}
+#endif
+
+#ifdef QUORVIX_TURN_IN_VECTORS
+// Grey pixels of output rows [r0, re) and pixels [x0, xe) (both a multiple
+// of sixteen apart) of turnedColumns, sixteen by sixteen. Interleaving the
+// bytes of registers i and i + 8 into registers 2i and 2i + 1 moves the
+// byte at row r, column c to row and column rotated one bit; four times,
+// to row c, column r.
+void turnedGreySquares(const JSAMPLE* picture, qsizetype stride, JDIMENSION width, JDIMENSION height, bool mirror,
+                       bool flip, JDIMENSION first, JDIMENSION r0, JDIMENSION re, JDIMENSION x0, JDIMENSION xe,
+                       JSAMPROW* rows)
+{
+    for (JDIMENSION rb = r0; rb < re; rb += 16) {
+        const JDIMENSION column = mirror ? width - 1 - (first + rb) - 15 : first + rb;
+        for (JDIMENSION xb = x0; xb < xe; xb += 16) {
+            __m128i v[16], w[16];
+            for (int j = 0; j < 16; ++j) {
+                const JSAMPLE* from = picture + qsizetype(flip ? xb + j : height - 1 - (xb + j)) * stride;
+                v[j] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + column));
+                if (mirror) {
+                    // Bytes reversed: words, then the bytes of each word.
+                    v[j] = _mm_shuffle_epi32(v[j], 0x1b);
+                    v[j] = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v[j], 0xb1), 0xb1);
+                    v[j] = _mm_or_si128(_mm_slli_epi16(v[j], 8), _mm_srli_epi16(v[j], 8));
+                }
+            }
+            const auto interleave = [](const __m128i* in, __m128i* out) {
+                for (int i = 0; i < 8; ++i) {
+                    out[2 * i] = _mm_unpacklo_epi8(in[i], in[i + 8]);
+                    out[2 * i + 1] = _mm_unpackhi_epi8(in[i], in[i + 8]);
+                }
+            };
+            interleave(v, w);
+            interleave(w, v);
+            interleave(v, w);
+            interleave(w, v);
+            for (int i = 0; i < 16; ++i)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(rows[rb + i] + xb), v[i]);
+        }
+    }
+}
+#endif
+
 template <int depth>
 void turnedColumns(const JSAMPLE* picture, qsizetype stride, JDIMENSION width, JDIMENSION height, bool mirror,
                    bool flip, JDIMENSION first, JDIMENSION count, JSAMPROW* rows)
@@ -701,10 +803,38 @@ void turnedColumns(const JSAMPLE* picture, qsizetype stride, JDIMENSION width, J
         }
     };
     constexpr JDIMENSION tile = 64;
+    // The columns of the strip, in bytes of each picture row.
+    const JDIMENSION firstColumn = mirror ? width - first - count : first;
+    const qsizetype spanStart = qsizetype(firstColumn) * depth & ~qsizetype(63);
+    const qsizetype spanEnd = qsizetype(firstColumn + count) * depth + (depth == 3 ? 1 : 0);
     for (JDIMENSION x0 = 0; x0 < height; x0 += tile) {
         const JDIMENSION x1 = std::min(height, x0 + tile);
+        // The picture is far larger than any cache and its rows a page
+        // apart: the next band of rows is asked for while this one is
+        // turned, so that its reads do not wait on memory one by one.
+        for (JDIMENSION x = x1; x < std::min(height, x1 + tile); ++x) {
+            const JSAMPLE* from = line(x);
+            for (qsizetype at = spanStart; at < spanEnd; at += 64)
+                __builtin_prefetch(from + at);
+        }
         for (JDIMENSION r0 = 0; r0 < count; r0 += tile) {
             const JDIMENSION r1 = std::min(count, r0 + tile);
+#ifdef QUORVIX_TURN_IN_VECTORS
+            if (depth == 3 && turnsInVectors()) {
+                const JDIMENSION xe = x0 + (x1 - x0) / 4 * 4, re = r0 + (r1 - r0) / 4 * 4;
+                turnedSquares(picture, stride, width, height, mirror, flip, first, r0, re, x0, xe, rows);
+                pixels(r0, re, xe, x1);
+                pixels(re, r1, x0, x1);
+                continue;
+            }
+            if (depth == 1) {
+                const JDIMENSION xe = x0 + (x1 - x0) / 16 * 16, re = r0 + (r1 - r0) / 16 * 16;
+                turnedGreySquares(picture, stride, width, height, mirror, flip, first, r0, re, x0, xe, rows);
+                pixels(r0, re, xe, x1);
+                pixels(re, r1, x0, x1);
+                continue;
+            }
+#endif
             if (depth != 1 || Q_BYTE_ORDER != Q_LITTLE_ENDIAN) {
                 pixels(r0, r1, x0, x1);
                 continue;
@@ -749,27 +879,78 @@ void turnedColumns(const JSAMPLE* picture, qsizetype stride, JDIMENSION width, J
 }
 
 // Rows `first` to `first + count` of the held picture (`width` x `height`,
-// `depth` bytes a pixel, `stride` bytes a row) turned as the toolkit's
-// automatic turning does: mirrored and flipped first, then turned a quarter
-// clockwise.
-void turnedRows(const JSAMPLE* picture, qsizetype stride, JDIMENSION width, JDIMENSION height, int depth,
-                QImageIOHandler::Transformations turn, JDIMENSION first, JDIMENSION count, JSAMPROW* rows)
+// `depth` bytes a pixel, `stride` bytes a row) mirrored and flipped as the
+// toolkit's automatic turning does.
+void flippedRows(const JSAMPLE* picture, qsizetype stride, JDIMENSION width, JDIMENSION height, int depth,
+                 QImageIOHandler::Transformations turn, JDIMENSION first, JDIMENSION count, JSAMPROW* rows)
 {
     const bool mirror = turn & QImageIOHandler::TransformationMirror;
     const bool flip = turn & QImageIOHandler::TransformationFlip;
-    if (!(turn & QImageIOHandler::TransformationRotate90)) {
-        for (JDIMENSION r = 0; r < count; ++r) {
-            const JDIMENSION y = first + r;
-            std::memcpy(rows[r], picture + (flip ? height - 1 - y : y) * stride, size_t(width) * depth);
-            if (mirror)
-                mirrorRow(rows[r], width, depth);
-        }
-    } else if (depth == 1) {
-        turnedColumns<1>(picture, stride, width, height, mirror, flip, first, count, rows);
-    } else {
-        turnedColumns<3>(picture, stride, width, height, mirror, flip, first, count, rows);
+    for (JDIMENSION r = 0; r < count; ++r) {
+        const JDIMENSION y = first + r;
+        std::memcpy(rows[r], picture + (flip ? height - 1 - y : y) * stride, size_t(width) * depth);
+        if (mirror)
+            mirrorRow(rows[r], width, depth);
     }
 }
+
+// A picture to be turned a quarter is held in bands of this many columns,
+// each band's rows one after the other: the rows of a strip of the turned
+// picture are the columns of one band, read from memory in order instead
+// of a few bytes from every row of the whole picture.
+constexpr JDIMENSION bandColumns = 64;
+
+struct Bands
+{
+    JSAMPLE* picture;
+    JDIMENSION width, height;
+    int depth;
+
+    qsizetype stride() const { return qsizetype(bandColumns) * depth; }
+    qsizetype bandBytes() const { return stride() * height; }
+    static qsizetype bytes(JDIMENSION width, JDIMENSION height, int depth)
+    {
+        // The last pixel of the last band is read four bytes at a time.
+        return qsizetype((width + bandColumns - 1) / bandColumns) * bandColumns * depth * height + 64;
+    }
+
+    // Stores row `y` of the picture.
+    void put(JDIMENSION y, const JSAMPLE* row) const
+    {
+        JSAMPLE* to = picture + y * stride();
+        JDIMENSION x = 0;
+        for (; x + bandColumns <= width; x += bandColumns, row += stride(), to += bandBytes()) {
+            if (depth == 1)
+                std::memcpy(to, row, bandColumns);
+            else
+                std::memcpy(to, row, bandColumns * 3);
+        }
+        if (x < width)
+            std::memcpy(to, row, size_t(width - x) * depth);
+    }
+
+    // Turned rows from `first`, as many as `rows` holds but all from one
+    // band: their count.
+    JDIMENSION turned(QImageIOHandler::Transformations turn, JDIMENSION first, JDIMENSION most,
+                      JSAMPROW* rows) const
+    {
+        const bool mirror = turn & QImageIOHandler::TransformationMirror;
+        const bool flip = turn & QImageIOHandler::TransformationFlip;
+        // The picture's column that gives the first row.
+        const JDIMENSION column = mirror ? width - 1 - first : first;
+        const JDIMENSION band = column / bandColumns, left = band * bandColumns;
+        const JDIMENSION columns = std::min(bandColumns, width - left);
+        const JDIMENSION count = std::min(most, mirror ? column - left + 1 : left + columns - column);
+        const JSAMPLE* const start = picture + qsizetype(band) * bandBytes();
+        // Within the band, mirrored rows count from its right.
+        const JDIMENSION within = mirror ? left + columns - 1 - column : column - left;
+        if (depth == 1)
+            turnedColumns<1>(start, stride(), columns, height, mirror, flip, within, count, rows);
+        else
+            turnedColumns<3>(start, stride(), columns, height, mirror, flip, within, count, rows);
+        return count;
+    }
+};
 
 RvJpegCodec::Transcoding stream(Decoder& decoder, Encoder& encoder, int quality, const RvJpegCodec::Limits& limits,
                                 TranscodeJob* job)
@@ -822,13 +1003,11 @@ RvJpegCodec::Transcoding stream(Decoder& decoder, Encoder& encoder, int quality,
     if (!grey && in->out_color_space != JCS_CMYK)
         in->out_color_space = JCS_RGB;
     // Rows a cache line apart from any power of two, so that the columns a
-    // turn walks do not all fall on the same cache sets. A held picture
-    // goes to the encoder in taller strips: each strip walks the whole
-    // picture.
+    // turn walks do not all fall on the same cache sets. A picture turned a
+    // quarter goes to the encoder a band at a time.
     const qsizetype rowBytes = qsizetype(out->image_width) * depth + 64;
     const qsizetype stride = qsizetype(width) * depth + 64;
-    const JDIMENSION stripRows =
-        held ? JDIMENSION(qBound<qsizetype>(1, (qsizetype(4) << 20) / rowBytes / 16, maximumStrip / 16) * 16) : 16;
+    const JDIMENSION stripRows = held && transposed ? bandColumns : 16;
     job->rows.resize(rowBytes * stripRows);
     job->rowPointers.resize(stripRows);
     if (in->out_color_space == JCS_CMYK)
@@ -838,34 +1017,120 @@ RvJpegCodec::Transcoding stream(Decoder& decoder, Encoder& encoder, int quality,
     for (JDIMENSION i = 0; i < stripRows; ++i)
         rows[i] = strip + i * rowBytes;
     jpeg_start_decompress(in);
+    // A picture turned a quarter from a file of one scan may be held a few
+    // bands at a time, the file decoded once for each group of bands.
+    const qsizetype columnBytes = qsizetype(height) * depth;
+    JDIMENSION passColumns = width;
+    if (held && transposed && !jpeg_has_multiple_scans(in) && !job->device->isSequential()) {
+        const qint64 bands = limits.heldBandBytes > 0
+                                 ? std::max<qint64>(1, limits.heldBandBytes / columnBytes / bandColumns)
+                                 : (width / passes(decoder.progress, columnBytes * width) + bandColumns - 1) / bandColumns;
+        passColumns = JDIMENSION(std::min<qint64>(bands * bandColumns, width));
+    }
+    const bool inPasses = passColumns < width;
+    Bands bands{nullptr, std::min(width, passColumns), height, depth};
+    auto startEncoder = [&] {
+        jpeg_start_compress(out, TRUE);
+        for (const QByteArray& comment : std::as_const(job->comments))
+            jpeg_write_marker(out, JPEG_COM, reinterpret_cast<const JOCTET*>(comment.constData()),
+                              unsigned(comment.size()));
+        if (!grey) {
+            for (const QByteArray& block : std::as_const(job->icc))
+                jpeg_write_marker(out, JPEG_APP0 + 2, reinterpret_cast<const JOCTET*>(block.constData()),
+                                  unsigned(block.size()));
+        }
+    };
     if (held) {
-        job->picture.reset(static_cast<JSAMPLE*>(heldPicture(size_t(stride) * height)));
-        JSAMPLE* const picture = job->picture.get();
+        job->picture.bytes = size_t(transposed ? Bands::bytes(bands.width, height, depth) : stride * height);
+        job->picture.data = static_cast<JSAMPLE*>(RvLargePages::allocate(job->picture.bytes));
+        JSAMPLE* const picture = job->picture.data;
         if (!picture)
             return RvJpegCodec::NotAPicture;
+        bands.picture = picture;
+        // Rows to be put in bands come through a few rows of their own.
+        if (transposed)
+            job->decoded.resize(stride * 16);
+    }
+    if (inPasses) {
+        startEncoder();
+        const bool mirror = turn & QImageIOHandler::TransformationMirror;
+        j_decompress_ptr passIn = in;
+        for (JDIMENSION done = 0; done < width; done += passColumns) {
+            // The columns of this pass, from the left or, mirrored, from
+            // the right, and the turned rows they make.
+            const JDIMENSION columns = std::min(passColumns, width - done);
+            const JDIMENSION left = mirror ? width - done - columns : done;
+            if (done > 0) {
+                job->pass.reset();
+                if (!job->device->seek(job->start))
+                    return RvJpegCodec::NotAPicture;
+                job->pass = std::make_unique<Decoder>(job->device, limits);
+                passIn = &job->pass->info;
+                // Its errors end the whole work, and all passes together
+                // have the work limits of one.
+                passIn->err = &decoder.error.pub;
+                passIn->progress = &decoder.progress.pub;
+                decoder.progress.lastLook = -1;
+                if (!readHeader(*job->pass, &job->passMetadata))
+                    return RvJpegCodec::NotAPicture;
+                passIn->out_color_space = in->out_color_space;
+                jpeg_calc_output_dimensions(passIn);
+                // A file changed under the reader since the first pass
+                // would not fit what is held.
+                if (passIn->output_width != width || passIn->output_height != height
+                    || passIn->output_components != in->output_components || jpeg_has_multiple_scans(passIn))
+                    return RvJpegCodec::NotAPicture;
+                jpeg_start_decompress(passIn);
+            }
+            // The decoder's rows at the edges of a cropped width are made as
+            // at the picture's edges: the crop reaches a band further.
+            JDIMENSION cropLeft = left >= bandColumns ? left - bandColumns : 0;
+            JDIMENSION cropWidth = std::min(width, left + columns + bandColumns) - cropLeft;
+            jpeg_crop_scanline(passIn, &cropLeft, &cropWidth);
+            bands.width = columns;
+            while (passIn->output_scanline < height) {
+                JSAMPROW lines[16];
+                const JDIMENSION first = passIn->output_scanline;
+                const JDIMENSION wanted = std::min<JDIMENSION>(16, height - first);
+                for (JDIMENSION i = 0; i < wanted; ++i)
+                    lines[i] = reinterpret_cast<JSAMPLE*>(job->decoded.data()) + i * stride;
+                const JDIMENSION count = readRows(passIn, job, lines, wanted);
+                for (JDIMENSION i = 0; i < count; ++i)
+                    bands.put(first + i, lines[i] + qsizetype(left - cropLeft) * depth);
+            }
+            jpeg_finish_decompress(passIn);
+            for (JDIMENSION made = 0; made < columns;) {
+                const JDIMENSION count = bands.turned(turn, made, std::min(stripRows, columns - made), rows);
+                jpeg_write_scanlines(out, rows, count);
+                made += count;
+            }
+        }
+        jpeg_finish_compress(out);
+        return RvJpegCodec::Transcoded;
+    }
+    if (held) {
+        JSAMPLE* const picture = job->picture.data;
         while (in->output_scanline < height) {
             JSAMPROW lines[16];
-            const JDIMENSION wanted = std::min<JDIMENSION>(16, height - in->output_scanline);
+            const JDIMENSION first = in->output_scanline;
+            const JDIMENSION wanted = std::min<JDIMENSION>(16, height - first);
             for (JDIMENSION i = 0; i < wanted; ++i)
-                lines[i] = picture + (in->output_scanline + i) * stride;
-            readRows(in, job, lines, wanted);
+                lines[i] = transposed ? reinterpret_cast<JSAMPLE*>(job->decoded.data()) + i * stride
+                                      : picture + (first + i) * stride;
+            const JDIMENSION count = readRows(in, job, lines, wanted);
+            for (JDIMENSION i = 0; transposed && i < count; ++i)
+                bands.put(first + i, lines[i]);
         }
         // The decoder's coefficients go before the encoder starts.
         jpeg_finish_decompress(in);
     }
-    jpeg_start_compress(out, TRUE);
-    for (const QByteArray& comment : std::as_const(job->comments))
-        jpeg_write_marker(out, JPEG_COM, reinterpret_cast<const JOCTET*>(comment.constData()),
-                          unsigned(comment.size()));
-    if (!grey) {
-        for (const QByteArray& block : std::as_const(job->icc))
-            jpeg_write_marker(out, JPEG_APP0 + 2, reinterpret_cast<const JOCTET*>(block.constData()),
-                              unsigned(block.size()));
-    }
+    startEncoder();
     while (out->next_scanline < out->image_height) {
         JDIMENSION count = std::min<JDIMENSION>(stripRows, out->image_height - out->next_scanline);
-        if (held) {
-            turnedRows(job->picture.get(), stride, width, height, depth, turn, out->next_scanline, count, rows);
+        if (held && transposed) {
+            count = bands.turned(turn, out->next_scanline, count, rows);
+        } else if (held) {
+            flippedRows(job->picture.data, stride, width, height, depth, turn, out->next_scanline, count, rows);
         } else {
             count = readRows(in, job, rows, count);
             if (turn & QImageIOHandler::TransformationMirror) {
@@ -909,6 +1174,8 @@ RvJpegCodec::Transcoding RvJpegCodec::transcode(QIODevice* device, int quality, 
 {
     TranscodeJob job;
     job.bytes = bytes;
+    job.device = device;
+    job.start = device->pos();
     Decoder decoder(device, limits);
     Encoder encoder(&decoder.error, bytes);
     const Transcoding result = stream(decoder, encoder, quality, limits, &job);

@@ -27,6 +27,10 @@ public:
         // Bytes of the file the byte rules may count, from its start to the
         // end of the picture's data; 0: all the device holds.
         qint64 dataBytes = 0;
+        // The most a re-encoding that turns a quarter holds of the picture
+        // at once, decoding the file again for each part; 0: its own
+        // choice.
+        qint64 heldBandBytes = 0;
     };
 
     // Reads the JPEG at the device's position, upright. A valid size asks for
@@ -38,8 +42,9 @@ public:
     // Re-encodes the JPEG at the device's position at `quality` into `bytes`,
     // upright, as the toolkit's JPEG writer would store the decoded and
     // turned picture. Rows stream from decoder to encoder; a photo that must
-    // be turned is held once, at three bytes a pixel (one for grey), and
-    // NotAPicture when that and the decoder's own memory pass the limit.
+    // be turned is held once, at three bytes a pixel (one for grey), a huge
+    // one turned a quarter a few bands of columns at a time, and NotAPicture
+    // when that and the decoder's own memory pass the limit.
     static Transcoding transcode(QIODevice* device, int quality, const Limits& limits, QByteArray* bytes);
 
     // The toolkit's reading of an EXIF orientation tag.

@@ -9,6 +9,7 @@
 #include "support/forgedjpeg.h"
 #include "support/hostilefiles.h"
 #include "support/photofixtures.h"
+#include "support/twincost.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -122,6 +123,9 @@ private slots:
     void turnedPhotoReencodesAsBefore_data();
     void turnedPhotoReencodesAsBefore();
     void hugeTurnedPictureIsBounded();
+    void fileChangedBetweenBandsIsRefused();
+    void turnedCopyCostsAboutItsTwin_data();
+    void turnedCopyCostsAboutItsTwin();
 
 private:
     QString path(const QString& name) const { return folder.filePath(name); }
@@ -370,6 +374,13 @@ void TestHostileJpeg::turnedPhotoReencodesAsBefore()
     QCOMPARE(int(after.status), int(RvPictureFormats::Reencoding::Encoded));
     QCOMPARE(after.bytes.size(), before.size());
     QVERIFY(after.bytes == before);
+    // Held a band of columns at a time, the file decoded again for each
+    // band, as a huge one is: the same file.
+    QVERIFY(source.seek(0));
+    QByteArray inBands;
+    QCOMPARE(int(RvJpegCodec::transcode(&source, 60, {all, all, 0, 1}, &inBands)), int(RvJpegCodec::Transcoded));
+    QCOMPARE(inBands.size(), before.size());
+    QVERIFY(inBands == before);
 }
 
 void TestHostileJpeg::hugeTurnedPictureIsBounded()
@@ -390,7 +401,8 @@ void TestHostileJpeg::hugeTurnedPictureIsBounded()
     const RvChildCost cost = rvRunChild({"reencode", turned, target, "70"});
     qInfo("%lld KB: exit %d, %s", QFileInfo(turned).size() >> 10, cost.exitCode, qPrintable(costText(cost)));
     if (cost.exitCode == 0) {
-        QVERIFY2(cost.peakBytes < qint64(1) << 30, qPrintable(costText(cost)));
+        // Held a few bands at a time, each a quarter of the picture or less.
+        QVERIFY2(cost.peakBytes < qint64(512) << 20, qPrintable(costText(cost)));
         // Turned a quarter clockwise: the left column, from the bottom up,
         // became the top row.
         const QImage small = RvPictureFormats::read(target, QSize(250, 250));
@@ -400,6 +412,90 @@ void TestHostileJpeg::hugeTurnedPictureIsBounded()
         QCOMPARE(cost.exitCode, 3);
         QVERIFY2(cost.peakBytes < qint64(300) << 20, qPrintable(costText(cost)));
     }
+}
+
+namespace {
+
+// A file that another program rewrites while it is read: from its first
+// seek on, it holds other bytes.
+class ChangingFile : public QBuffer
+{
+public:
+    QByteArray later;
+
+    bool seek(qint64 position) override
+    {
+        if (!later.isEmpty()) {
+            buffer() = later;
+            later.clear();
+        }
+        return QBuffer::seek(position);
+    }
+};
+
+} // namespace
+
+void TestHostileJpeg::fileChangedBetweenBandsIsRefused()
+{
+    // A turned picture held a band at a time reads the file once for each
+    // band: one read again as a shorter picture would never give the rows
+    // the first one had, a larger one not fit what was made for it.
+    ChangingFile file;
+    file.setData(withMetadata(encode(detailed(300, 200, false), false), true, 6));
+    file.later = withMetadata(encode(detailed(300, 120, false), false), true, 6);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const qint64 all = qint64(1) << 30;
+    QByteArray bytes;
+    QCOMPARE(int(RvJpegCodec::transcode(&file, 60, {all, all, 0, 1}, &bytes)), int(RvJpegCodec::NotAPicture));
+    QVERIFY(bytes.isEmpty());
+}
+
+void TestHostileJpeg::turnedCopyCostsAboutItsTwin_data()
+{
+    QTest::addColumn<int>("side");
+    QTest::addColumn<int>("components");
+    QTest::addColumn<bool>("arithmetic");
+    QTest::addColumn<double>("times");
+    // Huge pictures of little detail, where the turn and the held picture
+    // weigh most against the decoding and encoding: 768 MB of colour in
+    // 4 MB, 1 GB of grey in 90 KB. Each is held a few bands at a time, the
+    // file decoded again for each, and memory never touched before costs
+    // what the machine makes it cost: on this one, loaded, between a
+    // quarter and five nanoseconds a byte. About 1.4 to 1.6 times the twin
+    // for colour and 1.6 to 1.9 for grey, whose arithmetic-coded data is
+    // costly to decode again; the bounds keep what a loaded machine shows.
+    QTest::newRow("colour 16384") << 16384 << 3 << false << 1.8;
+    QTest::newRow("grey 32768, arithmetic") << 32768 << 1 << true << 2.0;
+}
+
+void TestHostileJpeg::turnedCopyCostsAboutItsTwin()
+{
+    QFETCH(int, side);
+    QFETCH(int, components);
+    QFETCH(bool, arithmetic);
+    QFETCH(double, times);
+    if (rvSanitized())
+        QSKIP("pictures this large take minutes in the sanitizer build");
+    const QByteArray jpeg = encodeRows(side, side, components, arithmetic, {}, [&](int y, uchar* row) {
+        for (int x = 0; x < side; ++x) {
+            if (components == 1) {
+                row[x] = uchar(x / 2048 * 8 + y / 2048);
+            } else {
+                row[3 * x] = uchar(x / 64);
+                row[3 * x + 1] = uchar(y / 64);
+                row[3 * x + 2] = 128;
+            }
+        }
+    });
+    const QString twin = path(QString("twin-%1.jpg").arg(side)), turned = path(QString("turned-%1.jpg").arg(side));
+    QVERIFY(write(twin, jpeg));
+    QVERIFY(write(turned, RvPhotoFixtures::withOrientation(jpeg, 6)));
+    const RvTwinCost cost = rvTwinCost(twin, turned, folder.path());
+    QFile::remove(twin);
+    QFile::remove(turned);
+    QVERIFY(cost.copied);
+    qInfo("%s, peak %lld MB", qPrintable(cost.text()), cost.turnedPeakBytes >> 20);
+    QVERIFY2(cost.aboutItsTwin(times), qPrintable(cost.text()));
 }
 
 RV_TEST_MAIN_WITH_OWN_CHILD_TASKS(TestHostileJpeg, codecTask)

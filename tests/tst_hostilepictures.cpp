@@ -9,6 +9,7 @@
 #include "support/picturebytes.h"
 #include "support/statustexts.h"
 #include "support/tiffbytes.h"
+#include "support/twincost.h"
 
 #include "naming/copyingoptionsview.h"
 #include "naming/historyrow.h"
@@ -369,25 +370,13 @@ void TestHostilePictures::bilevelTurnCostsAboutItsTwin()
 {
     // The toolkit turns one-bit pictures a pixel at a time: 5 to 9 s for
     // this one against well under a second for its unturned twin.
-    const auto copy = [this](const char* name) {
-        return rvRunChild({"reencode", folder.filePath(QString("big/") + name),
-                           folder.filePath(QString("big/copy-") + name), "60"});
-    };
-    // The least of three runs each: the machine runs other tests beside.
-    double twin = 1e9, turned = 1e9;
-    for (int run = 0; run < 3; ++run) {
-        const RvChildCost unturnedCopy = copy("bilevel-16384.tif");
-        const RvChildCost turnedCopy = copy("bilevel-16384-turned.tif");
-        QCOMPARE(unturnedCopy.exitCode, 0);
-        QCOMPARE(turnedCopy.exitCode, 0);
-        twin = std::min(twin, unturnedCopy.seconds);
-        turned = std::min(turned, turnedCopy.seconds);
-    }
-    qInfo("unturned %.2f s, turned %.2f s", twin, turned);
+    const RvTwinCost cost = rvTwinCost(folder.filePath("big/bilevel-16384.tif"),
+                                       folder.filePath("big/bilevel-16384-turned.tif"), folder.filePath("big"));
+    QVERIFY(cost.copied);
+    qInfo("%s", qPrintable(cost.text()));
     if (rvSanitized())
         return;
-    // About 1.4 times on a quiet machine; twice is what a loaded one still keeps.
-    QVERIFY2(turned < 2 * twin + 0.25, qPrintable(QString("%1 s against %2 s").arg(turned).arg(twin)));
+    QVERIFY2(cost.aboutItsTwin(), qPrintable(cost.text()));
 }
 
 void TestHostilePictures::copySizingCountsTheWriter_data()
@@ -420,7 +409,7 @@ void TestHostilePictures::bilevelTurnIsTheToolkits_data()
 {
     QTest::addColumn<QSize>("size");
     QTest::addColumn<int>("orientation");
-    for (const QSize size : {QSize(37, 21), QSize(64, 9), QSize(9, 70), QSize(1, 1)}) {
+    for (const QSize size : {QSize(37, 21), QSize(64, 9), QSize(9, 70), QSize(1, 1), QSize(700, 130)}) {
         for (int orientation = 1; orientation <= 8; ++orientation)
             QTest::addRow("%dx%d, %d", size.width(), size.height(), orientation) << size << orientation;
     }

@@ -8,6 +8,7 @@
 #include "support/copyfixture.h"
 #include "support/photofixtures.h"
 #include "support/statustexts.h"
+#include "support/twincost.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -61,6 +62,7 @@ class TestLargePhotos : public QObject
 private slots:
     void thumbnailAndReencoding_data();
     void thumbnailAndReencoding();
+    void turnedPhotoCostsAboutItsTwin();
     void readsAsTheToolkitReads_data();
     void readsAsTheToolkitReads();
     void readsAgreeOnEveryThread();
@@ -128,6 +130,19 @@ void TestLargePhotos::thumbnailAndReencoding()
         const qint64 bound = turned ? qint64(1) << 30 : picture / 2 + (qint64(150) << 20);
         QVERIFY2(cost.peakBytes < bound, qPrintable(QString("%1 MB").arg(cost.peakBytes >> 20)));
     }
+}
+
+void TestLargePhotos::turnedPhotoCostsAboutItsTwin()
+{
+    if (rvSanitized())
+        QSKIP("the sanitizer's own time would be measured");
+    // A camera's portrait photo: held whole, turned, encoded from the held
+    // picture.
+    const RvTwinCost cost = rvTwinCost(RvPhotoFixtures::photo(8256, 5504), RvPhotoFixtures::photo(8256, 5504, false, 6),
+                                       output.path());
+    QVERIFY(cost.copied);
+    qInfo("45 MP: %s", qPrintable(cost.text()));
+    QVERIFY2(cost.aboutItsTwin(), qPrintable(cost.text()));
 }
 
 void TestLargePhotos::readsAsTheToolkitReads_data()
