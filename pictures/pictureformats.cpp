@@ -3,6 +3,7 @@
 #include "pictures/bandedscaling.h"
 #include "pictures/bilevelturn.h"
 #include "pictures/jpegcodec.h"
+#include "pictures/largepages.h"
 #include "pictures/splicedevice.h"
 #include "pictures/tiffbands.h"
 #include "pictures/writertails.h"
@@ -545,10 +546,11 @@ QImage RvPictureFormats::readAs(QIODevice* device, const Checked& checked, const
     // Made here and filled, of the size and format the reader fills: a
     // reader given such a picture writes into it (a toolkit reader refuses
     // one above its allocation limit, process-wide and counted at 32 bits a
-    // pixel whatever the depth, but fills one it is given).
+    // pixel whatever the depth, but fills one it is given). A big one lies
+    // in large pages, whose first touch costs far less.
     QImage image;
     if (plan.pixels != QImage::Format_Invalid && !(toolkitScales && pngScales)) {
-        image = QImage(plan.whole, plan.pixels);
+        image = RvLargePages::image(plan.whole.width(), plan.whole.height(), plan.pixels);
         if (image.isNull())
             return QImage();
         fillUnwritten(image);

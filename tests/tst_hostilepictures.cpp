@@ -293,14 +293,12 @@ void TestHostilePictures::bigPictureHoldsItsBudget_data()
     QTest::newRow("palette tiff thumbnail") << "palette-8192.tif" << "thumbnail" << 0 << 64 << 1.0;
     QTest::newRow("packbits tiff thumbnail") << "packbits-8192.tif" << "thumbnail" << 0 << 64 << 1.0;
     QTest::newRow("16-bit grey tiff thumbnail") << "grey16-8192x4100.tif" << "thumbnail" << 0 << 64 << 1.0;
-    // Held whole: a run-length BMP's rows can only be read in order, all at
-    // once. 0.4 s on a quiet machine, up to 1.4 s on a loaded one, where the
-    // kernel's first touch of its 64 MB costs several times more.
-    QTest::newRow("rle bmp thumbnail") << "rle-8192.bmp" << "thumbnail" << 0 << 256 << 2.0;
-    // Held whole and scaled by the toolkit at once, as it fits: 0.8 s on a
-    // quiet machine and up to 2 s on a loaded one, half of it the kernel's
-    // first touch of the 192 MB picture in pages of 4 KB.
-    QTest::newRow("8-bit rgba tiff thumbnail") << "rgba8-8192x6144.tif" << "thumbnail" << 0 << 256 << 2.5;
+    // Held whole, in large pages: a run-length BMP's rows can only be read in
+    // order, all at once (about 0.3 s).
+    QTest::newRow("rle bmp thumbnail") << "rle-8192.bmp" << "thumbnail" << 0 << 256 << 1.0;
+    // Held whole, in large pages, and scaled by the toolkit at once, as it
+    // fits (about 0.45 s; 0.8 s in small pages, half of it their first touch).
+    QTest::newRow("8-bit rgba tiff thumbnail") << "rgba8-8192x6144.tif" << "thumbnail" << 0 << 256 << 1.0;
     // The held picture, the writer's conversion and its output: 2.1 GB for
     // the big TIFF, which is copied as it is instead.
     QTest::newRow("8-bit rgba tiff copy") << "rgba8-8192x6144.tif" << "reencode" << 0 << 1024 << 0.0;
