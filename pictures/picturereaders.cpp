@@ -240,7 +240,7 @@ public:
         }
     }
 
-    // Starts the readers, without waiting.
+    // Starts the first reader, without waiting.
     void prepare()
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -646,16 +646,20 @@ private:
 
     // Starts readers for the callers waiting, one per core at most and one
     // checker of headers, which are quick and bounded, so that the caller
-    // sizing jobs never waits behind a photo. Once prepared: one to read
-    // with, the checker, then one per core, so that neither a pass nor a
-    // copy waits for readers to be forked.
+    // sizing jobs never waits behind a photo. Once prepared, the first reader
+    // loads ahead of any need: the others, forked from it when first needed,
+    // start at once.
     void startWanted(std::unique_lock<std::mutex>& lock)
     {
-        const int stages = prepared ? 3 : 2;
-        for (int stage = 0; stage < stages; ++stage) {
+        if (prepared && first < 0 && !unusable && !ending) {
+            const QByteArray path = QFile::encodeName(programLocked());
+            if (!startFirst(path))
+                failedStart(path);
+        }
+        prepared = false;
+        for (int stage = 0; stage < 2; ++stage) {
             const bool checker = stage == 1;
             const int limit = checker ? 1 : largest;
-            const int ahead = !prepared ? 0 : stage == 2 ? largest : 1;
             for (;;) {
                 if (unusable || ending)
                     return;
@@ -667,13 +671,11 @@ private:
                     // Those idle are there for the callers to take.
                     starting += !reader->ready || !reader->leased ? 1 : 0;
                 }
-                const bool forCallers = starting < waiting[checker];
-                if (have >= limit || (!forCallers && have >= ahead))
+                if (have >= limit || starting >= waiting[checker])
                     break;
                 start(checker, lock);
             }
         }
-        prepared = false;
     }
 
     // Ends the idle readers beyond the number wanted.

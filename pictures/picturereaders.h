@@ -14,7 +14,7 @@
 class QIODevice;
 
 // The program's picture reads, done apart in reader processes (one per core,
-// started when prepared or first needed, each reading many files): a reader
+// started when first needed, each reading many files): a reader
 // is given the file's open descriptor, never a path, and can open nothing
 // else. Each file is held to limits the system enforces: memory by the
 // reader's data limit, processor time by an allowance from the file's
@@ -46,8 +46,9 @@ public:
     static QString program();
     // Ends every reader, and waits for them.
     static void endReaders();
-    // Starts the readers (one per core and the checker of headers) without
-    // waiting, so that the first reads do not wait for them to load.
+    // Starts the first reader without waiting, so that the first reads do not
+    // wait for it to load the toolkit: the readers that read are forked from
+    // it when first needed, which takes a moment.
     static void prepare();
     // The most readers that read at once (checks of headers apart): one per
     // core unless set; 0 restores that. Idle readers beyond it end.

@@ -448,17 +448,22 @@ void TestReadingWorkers::preparedReadersStartWithoutARead()
 {
     RvPictureReaders::endReaders();
     QVERIFY(RvPictureReaders::readerIds().isEmpty());
-    const int started = RvPictureReaders::accounts().started;
+    const RvPictureReaders::Accounts before = RvPictureReaders::accounts();
+    const int started = before.started;
     RvPictureReaders::prepare();
-    // One per core and the checker of headers, and the first, which forks them.
-    const int readers = std::max(1, QThread::idealThreadCount()) + 1;
-    QTRY_COMPARE_WITH_TIMEOUT(RvPictureReaders::accounts().started, started + readers, 20000);
-    QTRY_COMPARE_WITH_TIMEOUT(int(RvPictureReaders::readerIds().size()), readers + 1, 20000);
-    // A pass reads on them: none more starts.
+    // The first reader loads, and forks no reader before one is needed.
+    QTRY_COMPARE_WITH_TIMEOUT(int(RvPictureReaders::readerIds().size()), 1, 20000);
+    const qint64 first = RvPictureReaders::readerIds().constFirst();
+    QTest::qWait(200);
+    QCOMPARE(RvPictureReaders::readerIds(), QList<qint64>{first});
+    QCOMPARE(RvPictureReaders::accounts().started, started);
+    // A pass forks its readers from it.
     QTemporaryDir dir;
     QVector<RvFileRecord> records = rvFileRecords(dir.path(), writeFolder(dir.path(), QByteArray(), 12));
     QVERIFY(runPass(records));
-    QCOMPARE(RvPictureReaders::accounts().started, started + readers);
+    QVERIFY(RvPictureReaders::accounts().started > started);
+    QVERIFY(RvPictureReaders::readerIds().contains(first));
+    QCOMPARE(RvPictureReaders::accounts().lost, before.lost);
 }
 
 void TestReadingWorkers::faultyFileInThePreview_data()
