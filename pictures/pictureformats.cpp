@@ -366,11 +366,11 @@ ReadPlan planRead(QImageReader& reader, const RvPictureFormats::Checked& checked
 // Whether the PNG reader, asked for a scaled size, makes and writes the whole
 // scaled picture itself: a PNG of at most 8 bits a sample, not interlaced.
 // A whole picture made for it would only cost its memory and the time to
-// fill it, on every core at once in a thumbnail pass.
-bool pngScalesAsItDecodes(QIODevice* device)
+// fill it, on every core at once in a thumbnail pass. From the file's first
+// bytes, which the reader moves past.
+bool pngScalesAsItDecodes(const QByteArray& head)
 {
-    const QByteArray head = device->peek(29);
-    return head.size() == 29 && head.mid(12, 4) == "IHDR" && quint8(head[24]) <= 8 && head[28] == 0;
+    return head.size() >= 29 && head.mid(12, 4) == "IHDR" && quint8(head[24]) <= 8 && head[28] == 0;
 }
 
 // The format a target file's suffix implies.
@@ -519,8 +519,8 @@ QImage RvPictureFormats::readAs(QIODevice* device, const Checked& checked, const
     }
     // Asked before the reader moves the device.
     const qint64 start = device->pos();
-    const bool pngScales = format == "png" && pngScalesAsItDecodes(device);
     const QByteArray pngHead = format == "png" ? device->peek(33) : QByteArray();
+    const bool pngScales = pngScalesAsItDecodes(pngHead);
     QImageReader reader(device, format);
     reader.setAutoDetectImageFormat(false);
     const ReadPlan plan = planRead(reader, checked, size, target);

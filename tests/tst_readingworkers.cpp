@@ -10,6 +10,7 @@
 #include "pictures/picturereaders.h"
 #include "support/hostilefiles.h"
 #include "support/photofixtures.h"
+#include "support/picturebytes.h"
 #include "support/testsupport.h"
 
 #include <QApplication>
@@ -38,14 +39,7 @@
 
 namespace {
 
-QByteArray encoded(const QImage& image, const char* format)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format, 90);
-    return bytes;
-}
+using RvPictureBytes::encoded;
 
 QImage noise(int width, int height, quint32 seed)
 {

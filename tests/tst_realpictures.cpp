@@ -36,15 +36,7 @@ QImage detailed(int width, int height)
     return image;
 }
 
-QByteArray encoded(const QImage& image, const char* format, int quality = 90)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, format);
-    writer.setQuality(quality);
-    return writer.write(image) ? bytes : QByteArray();
-}
+using RvPictureBytes::encoded;
 
 // A JPEG with a segment of `length` (below 2, which libjpeg reads as no
 // data) right after its start marker.

@@ -1,6 +1,7 @@
 #include "browse/thumbnailpass.h"
 #include "browse/thumbnailpool.h"
 #include "core/filerecord.h"
+#include "support/picturebytes.h"
 #include "support/testsupport.h"
 
 #include <QBuffer>
@@ -30,14 +31,7 @@ QImage photoLike(int width, int height, quint32 seed)
     return image;
 }
 
-QByteArray encoded(const QImage& image, const char* format)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format, 90);
-    return bytes;
-}
+using RvPictureBytes::encoded;
 
 // A JPEG whose EXIF orientation asks for a quarter turn.
 QByteArray turnedJpeg(const QImage& image)

@@ -2,7 +2,10 @@
 
 #include "pictures/pictureformats.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImage>
+#include <QImageWriter>
 #include <QtEndian>
 
 QByteArray RvPictureBytes::big32(quint32 value)
@@ -53,6 +56,16 @@ QByteArray RvPictureBytes::tiff(quint32 width, quint32 height, quint32 stripByte
            + entry(257, 4, 1, height) + entry(258, 3, 1, 8) + entry(259, 3, 1, 1) + entry(262, 3, 1, 1)
            + entry(273, 4, 1, stripAt) + entry(278, 4, 1, height) + entry(279, 4, 1, stripBytes) + little(0, 4)
            + QByteArray(64, '\x7f');
+}
+
+QByteArray RvPictureBytes::encoded(const QImage& image, const char* format, int quality)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    writer.setQuality(quality);
+    return writer.write(image) ? bytes : QByteArray();
 }
 
 QString RvPictureBytes::write(const QString& path, const QByteArray& bytes)

@@ -4,6 +4,8 @@
 #include <QByteArray>
 #include <QString>
 
+class QImage;
+
 // Picture files built byte by byte, for tests of what the program makes of
 // headers that lie.
 namespace RvPictureBytes {
@@ -21,6 +23,9 @@ QByteArray bmp(qint32 width, qint32 height, int bits, int compression, const QBy
 
 // An uncompressed grey TIFF of one strip at the end of the file.
 QByteArray tiff(quint32 width, quint32 height, quint32 stripBytes);
+
+// `image` encoded in `format` by the toolkit's writer; empty when it failed.
+QByteArray encoded(const QImage& image, const char* format, int quality = 90);
 
 // Writes `bytes` to a new file; the path, or empty when it failed.
 QString write(const QString& path, const QByteArray& bytes);
