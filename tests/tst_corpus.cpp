@@ -159,11 +159,11 @@ void TestCorpus::everyFile()
     if (!rvSanitized()) {
         thumbnailCost = rvRunPictureTask("thumbnail", path, target);
         copyCost = rvRunPictureTask("reencode", path, target);
-        for (const RvChildCost& cost : {thumbnailCost, copyCost}) {
-            if (cost.exitCode != 0 && cost.exitCode != 3)
-                faults << QString("child exit %1").arg(cost.exitCode);
+        for (RvChildCost* cost : {&thumbnailCost, &copyCost}) {
+            if (cost->exitCode != 0 && cost->exitCode != 3)
+                faults << QString("child exit %1").arg(cost->exitCode);
             if (!rvCheap(cost))
-                faults << "costs " + rvCostText(cost);
+                faults << "costs " + rvCostText(*cost);
         }
         if (mustRead && copyCost.exitCode != 0)
             faults << "no copy";

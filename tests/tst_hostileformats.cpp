@@ -5,6 +5,7 @@
 // toolkit's own limit are still pictures.
 #include "core/filerecord.h"
 #include "pictures/pictureformats.h"
+#include "support/childcost.h"
 #include "support/cutdevice.h"
 #include "support/hostilefiles.h"
 #include "support/photofixtures.h"
@@ -149,11 +150,11 @@ void TestHostileFormats::costsWhatTheFileHolds()
     QStringList arguments{task, path(name)};
     if (task == QLatin1String("reencode"))
         arguments << path("reencoded-" + name) << "60";
-    const RvChildCost cost = rvRunChild(arguments);
+    RvChildCost cost = rvRunChild(arguments);
     QCOMPARE(cost.exitCode, exitCode);
     if (rvSanitized())
         return; // the sanitizer's own memory and time would be measured
-    QVERIFY2(cost.seconds < 1.0, qPrintable(QString("%1 s").arg(cost.seconds)));
+    QVERIFY2(rvWithinSeconds(&cost, 1.0), qPrintable(QString("%1 s").arg(cost.seconds)));
     QVERIFY2(cost.peakBytes < qint64(300) << 20, qPrintable(QString("%1 MB").arg(cost.peakBytes >> 20)));
 }
 

@@ -6,6 +6,7 @@
 #include "core/filerecord.h"
 #include "pictures/jpegcodec.h"
 #include "pictures/pictureformats.h"
+#include "support/childcost.h"
 #include "support/forgedjpeg.h"
 #include "support/hostilefiles.h"
 #include "support/photofixtures.h"
@@ -92,11 +93,11 @@ bool codecTask(int argc, char** argv, int* exitCode)
 
 // The cost of a child task asserted where it means something: under a
 // second and 300 MB.
-void verifyCheap(const RvChildCost& cost)
+void verifyCheap(RvChildCost cost)
 {
     if (rvSanitized())
         return; // the sanitizer's own memory and time would be measured
-    QVERIFY2(cost.seconds < 1.0, qPrintable(costText(cost)));
+    QVERIFY2(rvWithinSeconds(&cost, 1.0), qPrintable(costText(cost)));
     QVERIFY2(cost.peakBytes < qint64(300) << 20, qPrintable(costText(cost)));
 }
 

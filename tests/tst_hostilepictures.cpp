@@ -3,6 +3,7 @@
 #include "core/filerecord.h"
 #include "pictures/bandedscaling.h"
 #include "pictures/pictureformats.h"
+#include "support/childcost.h"
 #include "support/copyfixture.h"
 #include "support/hostilefiles.h"
 #include "support/photofixtures.h"
@@ -139,11 +140,11 @@ void TestHostilePictures::hostileFileCostsLittle()
     QStringList arguments{task, folder.filePath(name)};
     if (task == QLatin1String("reencode"))
         arguments << folder.filePath("reencoded-" + name) << "60";
-    const RvChildCost cost = rvRunChild(arguments);
+    RvChildCost cost = rvRunChild(arguments);
     QCOMPARE(cost.exitCode, 3);
     if (rvSanitized())
         return; // the sanitizer's own memory and time would be measured
-    QVERIFY2(cost.seconds < 1.0, qPrintable(QString("%1 s").arg(cost.seconds)));
+    QVERIFY2(rvWithinSeconds(&cost, 1.0), qPrintable(QString("%1 s").arg(cost.seconds)));
     QVERIFY2(cost.peakBytes < qint64(300) << 20, qPrintable(QString("%1 MB").arg(cost.peakBytes >> 20)));
 }
 
@@ -151,11 +152,11 @@ void TestHostilePictures::jpegDecoderAloneHoldsItsCeiling()
 {
     // Without the header checks, the decoder's memory ceiling still refuses
     // the coefficients of a declared 400 MP progressive picture.
-    const RvChildCost cost = rvRunChild({"decode-jpeg", hostilePath("cut-progressive.jpg")});
+    RvChildCost cost = rvRunChild({"decode-jpeg", hostilePath("cut-progressive.jpg")});
     QCOMPARE(cost.exitCode, 3);
     if (rvSanitized())
         return;
-    QVERIFY2(cost.seconds < 1.0, qPrintable(QString("%1 s").arg(cost.seconds)));
+    QVERIFY2(rvWithinSeconds(&cost, 1.0), qPrintable(QString("%1 s").arg(cost.seconds)));
     QVERIFY2(cost.peakBytes < qint64(300) << 20, qPrintable(QString("%1 MB").arg(cost.peakBytes >> 20)));
 }
 
@@ -317,14 +318,14 @@ void TestHostilePictures::bigPictureHoldsItsBudget()
     QStringList arguments{task, path};
     if (task == QLatin1String("reencode"))
         arguments << folder.filePath("big/copy-" + name) << "60";
-    const RvChildCost cost = rvRunChild(arguments);
+    RvChildCost cost = rvRunChild(arguments);
     QCOMPARE(cost.exitCode, exitCode);
     qInfo("%s: %.2f s, %lld MB", qPrintable(name), cost.seconds, cost.peakBytes >> 20);
     if (rvSanitized())
         return;
     QVERIFY2(cost.peakBytes < qint64(peakMegabytes) << 20, qPrintable(QString("%1 MB").arg(cost.peakBytes >> 20)));
     if (seconds > 0)
-        QVERIFY2(cost.seconds < seconds, qPrintable(QString("%1 s").arg(cost.seconds)));
+        QVERIFY2(rvWithinSeconds(&cost, seconds), qPrintable(QString("%1 s").arg(cost.seconds)));
 }
 
 void TestHostilePictures::bandedThumbnailIsTheWholeScaled_data()

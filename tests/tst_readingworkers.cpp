@@ -8,6 +8,7 @@
 #include "core/filerecord.h"
 #include "naming/copyengine.h"
 #include "pictures/picturereaders.h"
+#include "support/childcost.h"
 #include "support/hostilefiles.h"
 #include "support/photofixtures.h"
 #include "support/picturebytes.h"
@@ -622,7 +623,7 @@ void TestReadingWorkers::hostileFilesStayWithinTheLimits()
     hostileFiles(task.section(QLatin1Char('-'), 0, 0), folder);
     const QString accountsFile = dir.filePath(QStringLiteral("accounts"));
     // The program with its readers, which it ended and waited for.
-    const RvChildCost cost = rvRunChild({task, folder, accountsFile});
+    RvChildCost cost = rvRunChild({task, folder, accountsFile});
     QCOMPARE(cost.exitCode, 0);
     const QList<QByteArray> readers = contentOf(accountsFile).split(' ');
     QCOMPARE(readers.size(), 2);
@@ -633,7 +634,7 @@ void TestReadingWorkers::hostileFilesStayWithinTheLimits()
     if (rvSanitized())
         return; // the sanitizer's own memory and time would be measured
     if (seconds > 0)
-        QVERIFY2(cost.seconds < seconds, qPrintable(QString::number(cost.seconds)));
+        QVERIFY2(rvWithinSeconds(&cost, seconds), qPrintable(QString::number(cost.seconds)));
     QVERIFY2(cost.peakBytes < qint64(programMegabytes) << 20, qPrintable(QString::number(cost.peakBytes >> 20)));
     QVERIFY2(readerPeak < qint64(readerMegabytes) << 20, qPrintable(QString::number(readerPeak >> 20)));
 }
@@ -652,6 +653,9 @@ int main(int argc, char** argv)
 {
     if (argc >= 5 && std::strcmp(argv[1], "--child") == 0)
         return readingChild(argc, argv);
+    int exitCode = 0;
+    if (rvChildTask(argc, argv, &exitCode))
+        return exitCode;
     QApplication application(argc, argv);
     TestReadingWorkers test;
     QTEST_SET_MAIN_SOURCE_PATH

@@ -279,10 +279,10 @@ void TestRealPictures::costsWhatThePictureHolds()
 {
     QFETCH(QString, name);
     QFETCH(QString, task);
-    const RvChildCost cost = rvRunPictureTask(task, path(name), path("reencoded-" + name));
+    RvChildCost cost = rvRunPictureTask(task, path(name), path("reencoded-" + name));
     qInfo("%s %s: %s", qPrintable(name), qPrintable(task), qPrintable(rvCostText(cost)));
     QCOMPARE(cost.exitCode, 3);
-    QVERIFY2(rvCheap(cost), qPrintable(rvCostText(cost)));
+    QVERIFY2(rvCheap(&cost), qPrintable(rvCostText(cost)));
 }
 
 void TestRealPictures::jpegDataEndAtItsEnd_data()

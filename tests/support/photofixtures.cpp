@@ -2,6 +2,7 @@
 
 #include "naming/reencodequeue.h"
 #include "pictures/jpegcodec.h"
+#include "pictures/largepages.h"
 #include "pictures/pictureformats.h"
 
 #include <QCoreApplication>
@@ -191,6 +192,7 @@ pid_t rvStartChild(const QStringList& task)
 RvChildCost rvRunChild(const QStringList& task)
 {
     RvChildCost cost;
+    cost.task = task;
     const pid_t child = rvStartChild(task);
     if (child < 0)
         return cost;
@@ -207,8 +209,39 @@ RvChildCost rvRunChild(const QStringList& task)
     return cost;
 }
 
+namespace {
+
+// What a picture read spends its time on, in fixed amounts: fresh memory in
+// large and in small pages, and the toolkit's scaling.
+int rvReferenceWork()
+{
+    const std::size_t large = std::size_t(128) << 20;
+    void* pages = RvLargePages::allocate(large);
+    if (pages)
+        std::memset(pages, 0x5a, large);
+    std::vector<char> small(std::size_t(64) << 20, '\x5a');
+    QImage picture(2048, 2048, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int x = 0; x < picture.width(); ++x)
+            row[x] = qRgb(x * 7 + y, x ^ y, (x * y) >> 4);
+    }
+    quint64 sum = 0;
+    for (int run = 0; run < 6; ++run)
+        sum += picture.scaled(280 + run, 210, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).pixel(5, 5);
+    if (pages)
+        RvLargePages::release(pages, large);
+    return sum == 1 && small[12345] == 0 ? 1 : 0;
+}
+
+} // namespace
+
 bool rvChildTask(int argc, char** argv, int* exitCode)
 {
+    if (argc == 3 && std::strcmp(argv[1], "--child") == 0 && std::strcmp(argv[2], "reference") == 0) {
+        *exitCode = rvReferenceWork();
+        return true;
+    }
     if (argc < 4 || std::strcmp(argv[1], "--child") != 0)
         return false;
     QCoreApplication application(argc, argv);

@@ -30,12 +30,15 @@ struct RvChildCost
     // Processor time, user and system.
     double seconds = 0;
     qint64 peakBytes = 0;
+    // What the child was asked, so that its cost can be measured again.
+    QStringList task;
 };
 
 // The test program runs itself again as a child for one task, so that its
 // peak memory (from wait4's rusage) is the task's alone:
 //   thumbnail PATH, read PATH, decode-jpeg PATH, reencode PATH TARGET QUALITY
-// (the re-encoding sized first, as the copy engine does).
+// (the re-encoding sized first, as the copy engine does), and reference
+// (a fixed amount of work, see rvWithinSeconds).
 // The child exits 0 when it got a picture (or an encoding), 3 when not.
 RvChildCost rvRunChild(const QStringList& task);
 // The same child started, not waited for: its process id, or -1.
