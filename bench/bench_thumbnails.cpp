@@ -395,6 +395,34 @@ int main(int argc, char** argv)
             std::printf("tiny: %.3f ms/file\n", shown.pass(tiny) / 1000);
         return finished();
     }
+    if (arguments.value(1) == QLatin1String("--packing")) {
+        // Only the packing of kept thumbnails, tiny JPEGs' and photos', one core.
+        const QString bases = QString::fromLatin1(FixtureRoot) + QStringLiteral("/bases");
+        QDir().mkpath(bases);
+        makeBases(bases);
+        QVector<QImage> tinyImages, photoImages;
+        const QString tiny = tinyFolder(1000);
+        const QStringList tinyNames = QDir(tiny).entryList(QDir::Files, QDir::Name);
+        for (int i = 0; i < 100; ++i)
+            tinyImages.append(RvPictureFormats::read(tiny + QLatin1Char('/') + tinyNames[i], QSize(280, 210)));
+        for (const QString& name : QDir(bases).entryList(QDir::Files, QDir::Name))
+            photoImages.append(RvPictureFormats::read(bases + QLatin1Char('/') + name, QSize(280, 210)));
+        const int packRounds = std::max(1, arguments.value(2).toInt());
+        for (int round = 0; round < packRounds; ++round) {
+            for (const QVector<QImage>* images : {&tinyImages, &photoImages}) {
+                QElapsedTimer timer;
+                timer.start();
+                qsizetype bytes = 0;
+                for (int again = 0; again < 5; ++again)
+                    for (const QImage& image : *images)
+                        bytes += RvCompactImage::pack(image).byteCount();
+                std::printf("%s: %.3f ms/thumbnail, %lld bytes\n", images == &tinyImages ? "tiny" : "photos",
+                            timer.nsecsElapsed() / 1e6 / (5 * images->size()),
+                            qlonglong(bytes / (5 * images->size())));
+            }
+        }
+        return finished();
+    }
     if (arguments.value(1) == QLatin1String("--pss")) {
         // The memory of the program and of every process it started, once a
         // pass over the 200 photos is done and they idle.

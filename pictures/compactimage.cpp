@@ -6,6 +6,10 @@
 #include <memory>
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Bytes per pixel of the formats that are coded as byte planes; 0 for the others.
@@ -178,22 +182,25 @@ const int RunContext = Contexts;
 // neighbours, the first column of the others the sample above: both always
 // start a run, so they are coded outside the inner loop.
 template<typename Samples, typename Coder>
+void codeFirstLine(Samples* line, int width, Coder& coder)
+{
+    int x = 0;
+    int left = 0;
+    for (;;) {
+        x += coder.run(line + x, width - x, left);
+        if (x == width)
+            break;
+        coder.sample(line[x], left, left, left);
+        left = line[x];
+        if (++x == width)
+            break;
+    }
+}
+
+template<typename Samples, typename Coder>
 void codePlane(Samples* plane, int width, int height, Coder& coder)
 {
-    {
-        Samples* line = plane;
-        int x = 0;
-        int left = 0;
-        for (;;) {
-            x += coder.run(line + x, width - x, left);
-            if (x == width)
-                break;
-            coder.sample(line[x], left, left, left);
-            left = line[x];
-            if (++x == width)
-                break;
-        }
-    }
+    codeFirstLine(plane, width, coder);
     for (int y = 1; y < height; ++y) {
         Samples* line = plane + size_t(y) * width;
         const uint8_t* above = line - width;
@@ -224,6 +231,79 @@ void codePlane(Samples* plane, int width, int height, Coder& coder)
     }
 }
 
+// What the encoder needs of each sample of a line but its contexts' state,
+// which depends on the pixels alone and so is worked out for the whole line
+// first: whether its left, upper and upper left neighbours agree (a run
+// starts there), its residual's Rice value, and its context.
+class LineFacts
+{
+public:
+    explicit LineFacts(int width)
+        : storage(new uint8_t[3 * (size_t(width) + Padding)]), flat(storage.get()),
+          mapped(flat + width + Padding), context(mapped + width + Padding)
+    {
+    }
+
+    // For x in [1, width); reads up to 16 bytes past either line.
+    void of(const uint8_t* line, const uint8_t* above, int width)
+    {
+        int x = 1;
+#ifdef __SSE2__
+        const __m128i zero = _mm_setzero_si128();
+        for (; x < width; x += 8) {
+            const auto load = [&](const uint8_t* at) {
+                return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at)), zero);
+            };
+            const __m128i a = load(line + x - 1), b = load(above + x), c = load(above + x - 1);
+            const __m128i sample = load(line + x);
+            // predict(): c <= low gives high, else c >= high gives low, else a + b - c.
+            const __m128i high = _mm_max_epi16(a, b), low = _mm_min_epi16(a, b);
+            const __m128i inside = _mm_sub_epi16(_mm_add_epi16(a, b), c);
+            const __m128i belowHigh = _mm_cmpgt_epi16(high, c);
+            const __m128i clampedHigh = _mm_or_si128(_mm_and_si128(belowHigh, inside), _mm_andnot_si128(belowHigh, low));
+            const __m128i aboveLow = _mm_cmpgt_epi16(c, low);
+            const __m128i predicted = _mm_or_si128(_mm_and_si128(aboveLow, clampedHigh), _mm_andnot_si128(aboveLow, high));
+            // The residual as a signed byte, folded to 0..255.
+            const __m128i residual = _mm_srai_epi16(_mm_slli_epi16(_mm_sub_epi16(sample, predicted), 8), 8);
+            const __m128i folded = _mm_xor_si128(_mm_slli_epi16(residual, 1), _mm_srai_epi16(residual, 15));
+            // contextOf(): the bit length of |a - c| + |b - c|, at most Contexts - 1.
+            const auto absolute = [&](__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(zero, v)); };
+            const __m128i activity = _mm_add_epi16(absolute(_mm_sub_epi16(a, c)), absolute(_mm_sub_epi16(b, c)));
+            __m128i bits = zero;
+            for (int limit = 0; limit < 64; limit = 2 * limit + 1)
+                bits = _mm_sub_epi16(bits, _mm_cmpgt_epi16(activity, _mm_set1_epi16(short(limit))));
+            const __m128i agree = _mm_and_si128(_mm_cmpeq_epi16(a, b), _mm_cmpeq_epi16(b, c));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(flat + x), _mm_packs_epi16(agree, zero));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(mapped + x), _mm_packus_epi16(folded, zero));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(context + x), _mm_packus_epi16(bits, zero));
+        }
+#endif
+        for (; x < width; ++x) {
+            const int a = line[x - 1], b = above[x], c = above[x - 1];
+            flat[x] = a == b && b == c ? 0xff : 0;
+            mapped[x] = uint8_t(foldedResidual(line[x], a, b, c));
+            context[x] = uint8_t(contextOf(a, b, c));
+        }
+    }
+
+    static int foldedResidual(int sample, int a, int b, int c)
+    {
+        const int residual = int8_t(uint8_t(sample - predict(a, b, c)));
+        return int(uint32_t(residual) << 1) ^ (residual >> 31);
+    }
+
+    // Lines are read this far past their end.
+    static constexpr int Padding = 16;
+
+private:
+    std::unique_ptr<uint8_t[]> storage;
+
+public:
+    uint8_t* flat;
+    uint8_t* mapped;
+    uint8_t* context;
+};
+
 class PlaneEncoder
 {
 public:
@@ -235,54 +315,97 @@ public:
         writer.put(repeated ? 1 : 0, 1);
         return repeated;
     }
-    __attribute__((always_inline)) int run(const uint8_t* samples, int room, int value)
+    int run(const uint8_t* samples, int room, int value) { return putRun(writer, samples, room, value); }
+    void sample(uint8_t sample, int a, int b, int c)
     {
-        int run = 0;
-        while (run < room && samples[run] == value)
-            ++run;
-        putRun(run);
-        return run;
+        putMapped(writer, LineFacts::foldedResidual(sample, a, b, c), contextOf(a, b, c));
     }
-    __attribute__((always_inline)) void sample(uint8_t sample, int a, int b, int c) { putSample(sample, a, b, c); }
+
+    // A line below the first, as codePlane() walks it, from what `facts`
+    // worked out of it.
+    void line(const uint8_t* line, const uint8_t* above, int width, const LineFacts& facts)
+    {
+        // Its own copy of the writer, which the bytes it writes cannot
+        // overwrite: kept in registers.
+        BitWriter out = writer;
+        int x = putRun(out, line, width, above[0]);
+        if (x < width) {
+            if (x == 0)
+                putMapped(out, LineFacts::foldedResidual(line[0], above[0], above[0], above[0]), 0);
+            else
+                putMapped(out, facts.mapped[x], facts.context[x]);
+            ++x;
+        }
+        while (x < width) {
+            if (facts.flat[x]) {
+                x += putRun(out, line + x, width - x, line[x - 1]);
+                if (x == width)
+                    break;
+            }
+            putMapped(out, facts.mapped[x], facts.context[x]);
+            ++x;
+        }
+        writer = out;
+    }
     size_t finish() { return writer.finish(); }
 
 private:
-    __attribute__((always_inline)) void putSample(int sample, int a, int b, int c)
+    __attribute__((always_inline)) void putMapped(BitWriter& out, int mapped, int context)
     {
-        const int residual = int8_t(uint8_t(sample - predict(a, b, c)));
-        const int mapped = int(uint32_t(residual) << 1) ^ (residual >> 31);
-        Context& state = contexts[contextOf(a, b, c)];
+        Context& state = contexts[context];
         const int k = state.k(7);
         const int unary = mapped >> k;
         if (unary < UnaryLimit) {
             // The same bits as putRice() gives, in one go: at most 31 of them.
-            writer.put((((1u << unary) - 1) << (k + 1)) | (uint32_t(mapped) & ((1u << k) - 1)), unary + 1 + k);
+            out.put((((1u << unary) - 1) << (k + 1)) | (uint32_t(mapped) & ((1u << k) - 1)), unary + 1 + k);
         } else {
-            putRice(uint32_t(mapped), k, 8);
+            putRice(out, uint32_t(mapped), k, 8);
         }
         state.update(mapped);
     }
 
-    __attribute__((always_inline)) void putRun(int run)
+    // The run of samples equal to `value`, at most `room` long; reads up to
+    // 16 bytes past the room.
+    __attribute__((always_inline)) int putRun(BitWriter& out, const uint8_t* samples, int room, int value)
     {
+        int run = 0;
+#ifdef __SSE2__
+        const __m128i wanted = _mm_set1_epi8(char(value));
+        for (;;) {
+            const __m128i got = _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + run));
+            const unsigned differ = ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(got, wanted))) & 0xffffu;
+            if (differ) {
+                run += __builtin_ctz(differ);
+                break;
+            }
+            run += 16;
+            if (run >= room)
+                break;
+        }
+        run = std::min(run, room);
+#else
+        while (run < room && samples[run] == value)
+            ++run;
+#endif
         Context& state = contexts[RunContext];
-        putRice(uint32_t(run), state.k(UnaryLimit), 32);
+        putRice(out, uint32_t(run), state.k(UnaryLimit), 32);
         state.update(run);
+        return run;
     }
 
     // unary ones and a zero, then the k low bits; past the unary limit, the
     // escape and the value in full.
-    void putRice(uint32_t value, int k, int escapeBits)
+    __attribute__((always_inline)) static void putRice(BitWriter& out, uint32_t value, int k, int escapeBits)
     {
         const uint32_t unary = value >> k;
         if (unary < uint32_t(UnaryLimit)) {
-            writer.put(((1u << unary) - 1) << 1, int(unary) + 1);
-            writer.put(value, k);
+            out.put(((1u << unary) - 1) << 1, int(unary) + 1);
+            out.put(value, k);
         } else {
-            writer.put((1u << UnaryLimit) - 1, UnaryLimit);
+            out.put((1u << UnaryLimit) - 1, UnaryLimit);
             if (escapeBits > 16)
-                writer.put(value >> 16, escapeBits - 16);
-            writer.put(value, std::min(escapeBits, 16));
+                out.put(value >> 16, escapeBits - 16);
+            out.put(value, std::min(escapeBits, 16));
         }
     }
 
@@ -348,11 +471,22 @@ private:
     Context contexts[Contexts + 1];
 };
 
-// Returns the bytes written to `out`, which has room for 4 bytes a sample and more.
+// Returns the bytes written to `out`, which has room for 4 bytes a sample and
+// more; the same bits as codePlane() with the encoder would give. Reads up to
+// LineFacts::Padding bytes past the plane.
 size_t encodePlane(const uint8_t* plane, int width, int height, uint8_t* out)
 {
     PlaneEncoder encoder(out);
-    codePlane(plane, width, height, encoder);
+    codeFirstLine(plane, width, encoder);
+    LineFacts facts(width);
+    for (int y = 1; y < height; ++y) {
+        const uint8_t* line = plane + size_t(y) * width;
+        const uint8_t* above = line - width;
+        if (encoder.repeats(line, above, width))
+            continue;
+        facts.of(line, above, width);
+        encoder.line(line, above, width, facts);
+    }
     return encoder.finish();
 }
 
@@ -403,8 +537,10 @@ RvCompactImage RvCompactImage::pack(const QImage& image)
     // (or from whichever bytes surround the second one), where the colours of
     // a photo mostly move together.
     const size_t area = size_t(width) * height;
-    // Uninitialised: every byte is written before it is read.
-    std::unique_ptr<uint8_t[]> plane(new uint8_t[area * planes]);
+    // Uninitialised: every byte is written before it is read, the padding
+    // the encoder reads past the last line (and never uses) here.
+    std::unique_ptr<uint8_t[]> plane(new uint8_t[area * planes + LineFacts::Padding]);
+    std::memset(plane.get() + area * planes, 0, LineFacts::Padding);
     for (int y = 0; y < height; ++y) {
         const uint8_t* line = image.constScanLine(y);
         uint8_t* row = plane.get() + size_t(y) * width;
@@ -481,7 +617,7 @@ QImage RvCompactImage::unpack() const
 
     const int planes = planeCount(format);
     const size_t area = size_t(width) * height;
-    std::unique_ptr<uint8_t[]> plane(new uint8_t[area * planes]);
+    std::unique_ptr<uint8_t[]> plane(new uint8_t[area * planes + LineFacts::Padding]);
     const uint8_t* at = reinterpret_cast<const uint8_t*>(bytes.constData());
     const uint8_t* end = at + bytes.size();
     for (int p = 0; p < planes; ++p) {

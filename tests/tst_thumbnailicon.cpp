@@ -99,6 +99,22 @@ void TestThumbnailIcon::packingIsLossless_data()
         for (int x = 0; x < 64; ++x)
             checks.setPixel(x, y, (x + y) % 2 ? qRgb(255, 0, 255) : qRgb(0, 255, 0));
     QTest::newRow("checks") << checks;
+    // Runs of every length, some to the end of a line and of the picture,
+    // beside noise, in a width no multiple of the coder's steps.
+    QImage runs(37, 41, QImage::Format_RGB32);
+    QRandomGenerator random(13);
+    for (int y = 0; y < runs.height(); ++y) {
+        int x = 0;
+        for (int length = 1 + y % 23; x < runs.width(); length = 1 + (length * 7) % 40) {
+            const QRgb colour = y % 5 == 4 ? qRgb(int(random.bounded(256)), 9, 9) : qRgb(length * 6, 40, 200);
+            for (int end = std::min(runs.width(), x + length); x < end; ++x)
+                runs.setPixel(x, y, y % 3 == 1 ? qRgb(int(random.bounded(256)), 0, 0) : colour);
+        }
+    }
+    QTest::newRow("runs") << runs;
+    // A small picture enlarged, as a tiny file's thumbnail is.
+    QTest::newRow("enlarged") << photoLike(64, 48, QImage::Format_RGB32, 14).scaled(280, 210, Qt::IgnoreAspectRatio,
+                                                                                 Qt::SmoothTransformation);
 }
 
 void TestThumbnailIcon::packingIsLossless()
