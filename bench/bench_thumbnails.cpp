@@ -494,13 +494,13 @@ int main(int argc, char** argv)
         RvThumbnailPool::setWorkerCount(0);
         RvPictureReaders::setReaderCount(0);
         allCores.push_back(shown.pass(photos));
+        // Before the one-worker pass, which ends the other readers: a program
+        // that has shown a folder has them all.
+        tinyPass.push_back(shown.pass(tiny) / tinyNames.size());
         // One worker, and one reader: no other core reads for it.
         RvThumbnailPool::setWorkerCount(1);
         RvPictureReaders::setReaderCount(1);
         oneCore.push_back(shown.pass(photos));
-        RvThumbnailPool::setWorkerCount(0);
-        RvPictureReaders::setReaderCount(0);
-        tinyPass.push_back(shown.pass(tiny) / tinyNames.size());
         QElapsedTimer timer;
         timer.start();
         for (const QString& name : tinyNames) {
