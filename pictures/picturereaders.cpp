@@ -543,7 +543,7 @@ private:
                 ended.notify_all();
                 changed.notify_all();
             }
-            startWanted(lock);
+            const bool moreWanted = startWanted(lock);
             trim();
             std::vector<pollfd> watched{{wake, POLLIN, 0}};
             bool busy = false;
@@ -558,7 +558,7 @@ private:
             lock.unlock();
             // Often enough that a file past its allowance is ended within a
             // small part of it.
-            ::poll(watched.data(), nfds_t(watched.size()), busy ? 20 : -1);
+            ::poll(watched.data(), nfds_t(watched.size()), moreWanted ? 0 : busy ? 20 : -1);
             lock.lock();
             uint64_t count;
             while (::read(wake, &count, sizeof count) > 0) {
@@ -644,12 +644,14 @@ private:
         return true;
     }
 
-    // Starts readers for the callers waiting, one per core at most and one
+    // Starts a reader for the callers waiting, one per core at most and one
     // checker of headers, which are quick and bounded, so that the caller
     // sizing jobs never waits behind a photo. Once prepared, the first reader
     // loads ahead of any need: the others, forked from it when first needed,
-    // start at once.
-    void startWanted(std::unique_lock<std::mutex>& lock)
+    // start at once. One at a time, the checker first: the watch takes each
+    // one's Ready before it forks the next, so the first reads while the
+    // others are forked. True when more are wanted.
+    bool startWanted(std::unique_lock<std::mutex>& lock)
     {
         if (prepared && first < 0 && !unusable && !ending) {
             const QByteArray path = QFile::encodeName(programLocked());
@@ -657,25 +659,31 @@ private:
                 failedStart(path);
         }
         prepared = false;
-        for (int stage = 0; stage < 2; ++stage) {
-            const bool checker = stage == 1;
-            const int limit = checker ? 1 : largest;
-            for (;;) {
-                if (unusable || ending)
-                    return;
-                int have = 0, starting = 0;
-                for (const auto& reader : readers) {
-                    if (reader->ended || reader->checker != checker)
-                        continue;
-                    ++have;
-                    // Those idle are there for the callers to take.
-                    starting += !reader->ready || !reader->leased ? 1 : 0;
-                }
-                if (have >= limit || starting >= waiting[checker])
-                    break;
-                start(checker, lock);
-            }
+        bool started = false;
+        for (const bool checker : {true, false}) {
+            if (unusable || ending || !wanted(checker))
+                continue;
+            if (started)
+                return true;
+            start(checker, lock);
+            started = true;
+            if (!unusable && !ending && wanted(checker))
+                return true;
         }
+        return false;
+    }
+
+    bool wanted(bool checker) const
+    {
+        int have = 0, starting = 0;
+        for (const auto& reader : readers) {
+            if (reader->ended || reader->checker != checker)
+                continue;
+            ++have;
+            // Those idle are there for the callers to take.
+            starting += !reader->ready || !reader->leased ? 1 : 0;
+        }
+        return have < (checker ? 1 : largest) && starting < waiting[checker];
     }
 
     // Ends the idle readers beyond the number wanted.
