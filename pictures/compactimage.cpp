@@ -323,7 +323,8 @@ public:
 
     // A line below the first, as codePlane() walks it, from what `facts`
     // worked out of it.
-    void line(const uint8_t* line, const uint8_t* above, int width, const LineFacts& facts)
+    __attribute__((always_inline)) void line(const uint8_t* line, const uint8_t* above, int width,
+                                             const LineFacts& facts)
     {
         // Its own copy of the writer, which the bytes it writes cannot
         // overwrite: kept in registers.
@@ -474,7 +475,7 @@ private:
 // Returns the bytes written to `out`, which has room for 4 bytes a sample and
 // more; the same bits as codePlane() with the encoder would give. Reads up to
 // LineFacts::Padding bytes past the plane.
-size_t encodePlane(const uint8_t* plane, int width, int height, uint8_t* out)
+__attribute__((always_inline)) inline size_t encodePlaneAs(const uint8_t* plane, int width, int height, uint8_t* out)
 {
     PlaneEncoder encoder(out);
     codeFirstLine(plane, width, encoder);
@@ -488,6 +489,27 @@ size_t encodePlane(const uint8_t* plane, int width, int height, uint8_t* out)
         encoder.line(line, above, width, facts);
     }
     return encoder.finish();
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// The same walk with the bit instructions of the processors of the last ten
+// years: shifts by a register and leading-zero counts in one step each, which
+// the coder does several times a sample.
+__attribute__((target("bmi2,lzcnt"))) size_t encodePlaneWithBitInstructions(const uint8_t* plane, int width,
+                                                                           int height, uint8_t* out)
+{
+    return encodePlaneAs(plane, width, height, out);
+}
+#endif
+
+size_t encodePlane(const uint8_t* plane, int width, int height, uint8_t* out)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool bitInstructions = __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("lzcnt");
+    if (bitInstructions)
+        return encodePlaneWithBitInstructions(plane, width, height, out);
+#endif
+    return encodePlaneAs(plane, width, height, out);
 }
 
 void decodePlane(const uint8_t* begin, const uint8_t* end, int width, int height, uint8_t* plane)
