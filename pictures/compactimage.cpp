@@ -182,7 +182,7 @@ const int RunContext = Contexts;
 // neighbours, the first column of the others the sample above: both always
 // start a run, so they are coded outside the inner loop.
 template<typename Samples, typename Coder>
-void codeFirstLine(Samples* line, int width, Coder& coder)
+__attribute__((always_inline)) inline void codeFirstLine(Samples* line, int width, Coder& coder)
 {
     int x = 0;
     int left = 0;
@@ -198,7 +198,7 @@ void codeFirstLine(Samples* line, int width, Coder& coder)
 }
 
 template<typename Samples, typename Coder>
-void codePlane(Samples* plane, int width, int height, Coder& coder)
+__attribute__((always_inline)) inline void codePlane(Samples* plane, int width, int height, Coder& coder)
 {
     codeFirstLine(plane, width, coder);
     for (int y = 1; y < height; ++y) {
@@ -492,6 +492,12 @@ __attribute__((always_inline)) inline size_t encodePlaneAs(const uint8_t* plane,
 }
 
 #if defined(__x86_64__) || defined(__i386__)
+bool hasBitInstructions()
+{
+    static const bool has = __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("lzcnt");
+    return has;
+}
+
 // The same walk with the bit instructions of the processors of the last ten
 // years: shifts by a register and leading-zero counts in one step each, which
 // the coder does several times a sample.
@@ -505,17 +511,34 @@ __attribute__((target("bmi2,lzcnt"))) size_t encodePlaneWithBitInstructions(cons
 size_t encodePlane(const uint8_t* plane, int width, int height, uint8_t* out)
 {
 #if defined(__x86_64__) || defined(__i386__)
-    static const bool bitInstructions = __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("lzcnt");
-    if (bitInstructions)
+    if (hasBitInstructions())
         return encodePlaneWithBitInstructions(plane, width, height, out);
 #endif
     return encodePlaneAs(plane, width, height, out);
 }
 
-void decodePlane(const uint8_t* begin, const uint8_t* end, int width, int height, uint8_t* plane)
+__attribute__((always_inline)) inline void decodePlaneAs(const uint8_t* begin, const uint8_t* end, int width,
+                                                         int height, uint8_t* plane)
 {
     PlaneDecoder decoder(begin, end);
     codePlane(plane, width, height, decoder);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("bmi2,lzcnt"))) void decodePlaneWithBitInstructions(const uint8_t* begin, const uint8_t* end,
+                                                                         int width, int height, uint8_t* plane)
+{
+    decodePlaneAs(begin, end, width, height, plane);
+}
+#endif
+
+void decodePlane(const uint8_t* begin, const uint8_t* end, int width, int height, uint8_t* plane)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    if (hasBitInstructions())
+        return decodePlaneWithBitInstructions(begin, end, width, height, plane);
+#endif
+    decodePlaneAs(begin, end, width, height, plane);
 }
 
 void appendInt(std::vector<uint8_t>& out, uint32_t value)
