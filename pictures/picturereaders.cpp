@@ -543,10 +543,12 @@ private:
                 ended.notify_all();
                 changed.notify_all();
             }
-            const bool moreWanted = startWanted(lock);
+            startWanted();
             trim();
             std::vector<pollfd> watched{{wake, POLLIN, 0}};
-            bool busy = false;
+            if (!forking.empty())
+                watched.push_back({firstSocket, POLLIN, 0});
+            bool busy = !forking.empty();
             for (const auto& reader : readers) {
                 if (reader->ended)
                     continue;
@@ -558,7 +560,7 @@ private:
             lock.unlock();
             // Often enough that a file past its allowance is ended within a
             // small part of it.
-            ::poll(watched.data(), nfds_t(watched.size()), moreWanted ? 0 : busy ? 20 : -1);
+            ::poll(watched.data(), nfds_t(watched.size()), busy ? 20 : -1);
             lock.lock();
             uint64_t count;
             while (::read(wake, &count, sizeof count) > 0) {
@@ -567,6 +569,11 @@ private:
             for (size_t i = 1; i < watched.size(); ++i) {
                 if (!watched[i].revents)
                     continue;
+                if (watched[i].fd == firstSocket) {
+                    if (!forking.empty() && !receiveForked())
+                        failedFork();
+                    continue;
+                }
                 Reader* reader = find(watched[i].fd);
                 if (reader && !reader->leased && !reader->ended && !receiveIdle(reader))
                     retire(reader);
@@ -577,6 +584,8 @@ private:
             if (now - watchedAt < std::chrono::milliseconds(5))
                 continue;
             watchedAt = now;
+            if (!forking.empty() && now - forking.front().askedAt > StartupWait * SlowDown)
+                failedFork();
             for (size_t i = 0; i < readers.size();) {
                 Reader* reader = readers[i].get();
                 if (!reader->ended && !reader->ready && now - reader->startedAt > StartupWait * SlowDown) {
@@ -644,14 +653,14 @@ private:
         return true;
     }
 
-    // Starts a reader for the callers waiting, one per core at most and one
+    // Asks for readers for the callers waiting, one per core at most and one
     // checker of headers, which are quick and bounded, so that the caller
     // sizing jobs never waits behind a photo. Once prepared, the first reader
     // loads ahead of any need: the others, forked from it when first needed,
-    // start at once. One at a time, the checker first: the watch takes each
-    // one's Ready before it forks the next, so the first reads while the
-    // others are forked. True when more are wanted.
-    bool startWanted(std::unique_lock<std::mutex>& lock)
+    // start at once. All are asked for together, the checker first: the first
+    // reader forks them back to back, and the watch takes each one as it
+    // comes, so that the first reads while the others are forked.
+    void startWanted()
     {
         if (prepared && first < 0 && !unusable && !ending) {
             const QByteArray path = QFile::encodeName(programLocked());
@@ -659,18 +668,12 @@ private:
                 failedStart(path);
         }
         prepared = false;
-        bool started = false;
         for (const bool checker : {true, false}) {
-            if (unusable || ending || !wanted(checker))
-                continue;
-            if (started)
-                return true;
-            start(checker, lock);
-            started = true;
-            if (!unusable && !ending && wanted(checker))
-                return true;
+            while (!unusable && !ending && wanted(checker)) {
+                if (!askFork(checker))
+                    return;
+            }
         }
-        return false;
     }
 
     bool wanted(bool checker) const
@@ -682,6 +685,12 @@ private:
             ++have;
             // Those idle are there for the callers to take.
             starting += !reader->ready || !reader->leased ? 1 : 0;
+        }
+        for (const Forking& fork : forking) {
+            if (fork.checker == checker) {
+                ++have;
+                ++starting;
+            }
         }
         return have < (checker ? 1 : largest) && starting < waiting[checker];
     }
@@ -745,6 +754,10 @@ private:
     // Ends the first reader, which ends and waits for the readers it forked.
     void endFirst()
     {
+        for (const Forking& fork : forking)
+            ::close(fork.socket);
+        forking.clear();
+        firstInbox.clear();
         if (first < 0)
             return;
         ::close(firstSocket);
@@ -756,72 +769,80 @@ private:
         firstSocket = -1;
     }
 
-    // The new reader's process id from the first reader; -1 when it gave none.
-    pid_t forked(uint64_t id)
-    {
-        char answer[sizeof(RvReaderWire::Header) + 16];
-        size_t got = 0;
-        RvReaderWire::Header header;
-        while (got < sizeof header || got < sizeof header + header.length) {
-            struct pollfd socket = {firstSocket, POLLIN, 0};
-            if (::poll(&socket, 1, int(std::chrono::milliseconds(StartupWait).count())) != 1)
-                return -1;
-            const size_t wanted = got < sizeof header ? sizeof header - got : sizeof header + header.length - got;
-            const ssize_t count = ::read(firstSocket, answer + got, wanted);
-            if (count <= 0)
-                return -1;
-            got += size_t(count);
-            if (got == sizeof header) {
-                std::memcpy(&header, answer, sizeof header);
-                if (!RvReaderWire::isValid(header, true) || header.type != RvReaderWire::Forked || header.id != id)
-                    return -1;
-            }
-        }
-        RvReaderWire::Reader in(QByteArray(answer + sizeof header, qsizetype(header.length)));
-        const pid_t pid = pid_t(in.integer(1, INT32_MAX));
-        return in.complete() ? pid : -1;
-    }
-
-    // A new reader, forked by the first one (started first if need be). The
-    // lock is let go while the first reader loads and forks: only the watch
-    // talks to it.
-    void start(bool checker, std::unique_lock<std::mutex>& lock)
+    // Asks the first reader (started first if need be) for a new reader,
+    // whose process id comes later (receiveForked). False when it cannot be
+    // asked.
+    bool askFork(bool checker)
     {
         const QByteArray path = QFile::encodeName(programLocked());
         if (first < 0 && !startFirst(path)) {
             failedStart(path);
-            return;
+            return false;
         }
         int pair[2];
         if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
             failedStart(path);
-            return;
+            return false;
         }
         RvReaderWire::Header fork;
         fork.type = RvReaderWire::Fork;
         fork.id = nextId++;
         const bool asked = transmit(firstSocket, fork, QByteArray(), pair[1], 0);
         ::close(pair[1]);
-        lock.unlock();
-        const pid_t pid = asked ? forked(fork.id) : -1;
-        lock.lock();
-        if (pid < 0) {
-            ::close(pair[0]);
-            endFirst();
-            failedStart(path);
-            return;
+        forking.push_back({fork.id, pair[0], checker, std::chrono::steady_clock::now()});
+        if (!asked)
+            failedFork();
+        return asked;
+    }
+
+    // Takes what the first reader answered to the forks asked for: each new
+    // reader's process id, in the order they were asked for. False when it
+    // is gone or broke the protocol.
+    bool receiveForked()
+    {
+        char buffer[4096];
+        const ssize_t got = ::recv(firstSocket, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (got < 0)
+            return errno == EAGAIN || errno == EINTR;
+        if (got == 0)
+            return false;
+        firstInbox.append(buffer, got);
+        while (!forking.empty() && firstInbox.size() >= qsizetype(sizeof(RvReaderWire::Header))) {
+            RvReaderWire::Header header;
+            std::memcpy(&header, firstInbox.constData(), sizeof header);
+            if (!RvReaderWire::isValid(header, true) || header.type != RvReaderWire::Forked
+                || header.id != forking.front().id || header.length > 64)
+                return false;
+            if (firstInbox.size() < qsizetype(sizeof header + header.length))
+                return true;
+            RvReaderWire::Reader in(firstInbox.mid(sizeof header, header.length));
+            const pid_t pid = pid_t(in.integer(1, INT32_MAX));
+            if (!in.complete())
+                return false;
+            firstInbox.remove(0, qsizetype(sizeof header + header.length));
+            const Forking fork = forking.front();
+            forking.pop_front();
+            auto reader = std::make_unique<Reader>();
+            reader->pid = pid;
+            reader->socket = fork.socket;
+            reader->checker = fork.checker;
+            reader->startedAt = std::chrono::steady_clock::now();
+            reader->hasClock = ::clock_getcpuclockid(pid, &reader->clock) == 0;
+            struct rlimit cpu;
+            if (::prlimit(pid, RLIMIT_CPU, nullptr, &cpu) == 0)
+                reader->cpuHard = cpu.rlim_max;
+            readers.push_back(std::move(reader));
+            ++totals.started;
         }
-        auto reader = std::make_unique<Reader>();
-        reader->pid = pid;
-        reader->socket = pair[0];
-        reader->checker = checker;
-        reader->startedAt = std::chrono::steady_clock::now();
-        reader->hasClock = ::clock_getcpuclockid(pid, &reader->clock) == 0;
-        struct rlimit cpu;
-        if (::prlimit(pid, RLIMIT_CPU, nullptr, &cpu) == 0)
-            reader->cpuHard = cpu.rlim_max;
-        readers.push_back(std::move(reader));
-        ++totals.started;
+        return firstInbox.isEmpty() || !forking.empty();
+    }
+
+    // The first reader cannot fork what was asked for: it ends, with the
+    // readers it forked, and the next need starts it anew.
+    void failedFork()
+    {
+        endFirst();
+        failedStart(QFile::encodeName(programLocked()));
     }
 
     void failedStart(const QByteArray& path)
@@ -873,6 +894,17 @@ private:
     int wake = -1;
     pid_t first = -1;
     int firstSocket = -1;
+    // New readers asked of the first one, in order, and what it has answered
+    // of them so far.
+    struct Forking
+    {
+        uint64_t id;
+        int socket;
+        bool checker;
+        std::chrono::steady_clock::time_point askedAt;
+    };
+    std::deque<Forking> forking;
+    QByteArray firstInbox;
     int largest = 1;
     QString chosen;
     int failedStarts = 0;
