@@ -10,6 +10,7 @@
 // default everything in a temporary folder, 5 rounds. The photos are made
 // once with ImageMagick (plasma with grain) and kept in /tmp for later runs.
 #include "bench/benchtable.h"
+#include "browse/thumbnailpool.h"
 #include "core/appcontext.h"
 #include "core/dialogs.h"
 #include "naming/copyengine.h"
@@ -185,9 +186,23 @@ QString cameraLikePhotos()
     return folder;
 }
 
+// The files a user copies were selected with their thumbnails shown (the
+// "Selected Files" list shows small ones): the readers that read those are up
+// when the copy starts.
+void showThumbnails(const QString& folder)
+{
+    QStringList paths;
+    for (const QString& name : QDir(folder).entryList({QStringLiteral("*.jpg")}, QDir::Files, QDir::Name))
+        paths.append(folder + QLatin1Char('/') + name);
+    RvThumbnailPool pool(paths);
+    for (int i = 0; i < paths.size(); ++i)
+        pool.take(i);
+}
+
 void compareReencoding(const QString& work)
 {
     const QString photos = cameraLikePhotos();
+    showThumbnails(photos);
     const QString script = QStringLiteral(
         "ls \"$0\"/*.jpg | DESTINATION=\"$1\" xargs -P %1 -n 1 "
         "sh -c 'djpeg \"$0\" | cjpeg -quality 80 > \"$DESTINATION/${0##*/}\"' && sync")
@@ -238,6 +253,7 @@ int main(int argc, char** argv)
     // The engine's re-encoding alone, for a run timed from outside.
     if (only == QLatin1String("reencode-engine")) {
         const QString photos = cameraLikePhotos();
+        showThumbnails(photos);
         for (int round = 0; round < rounds; ++round) {
             const QString destination = work + QStringLiteral("/out%1").arg(round);
             QDir().mkpath(destination);
