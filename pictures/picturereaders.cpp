@@ -146,6 +146,29 @@ bool readAll(int socket, char* data, size_t length)
     return true;
 }
 
+// A thumbnail's or a check's bytes go into memory this thread keeps, then
+// are copied out: the first touch of fresh memory inside the receive costs
+// twice what it costs in a copy (a pass over a thousand small files spent
+// half its system time there). Larger ones go straight where they stay.
+bool receiveBody(int socket, size_t length, QByteArray* body)
+{
+    constexpr size_t KeptForReceiving = 1 << 20;
+    if (length > KeptForReceiving) {
+        QByteArray bytes(qsizetype(length), Qt::Uninitialized);
+        if (!readAll(socket, bytes.data(), length))
+            return false;
+        *body = std::move(bytes);
+        return true;
+    }
+    thread_local std::vector<char> kept;
+    if (kept.size() < length)
+        kept.resize(length);
+    if (!readAll(socket, kept.data(), length))
+        return false;
+    *body = QByteArray(kept.data(), qsizetype(length));
+    return true;
+}
+
 // A message to a reader as the socket takes it: header and payload in one
 // part, the descriptor (if any) riding on it.
 struct Outgoing
@@ -475,8 +498,8 @@ private:
                 return false;
             if (accounts.status > RvReaderWire::EncodingFailed)
                 return false;
-            QByteArray body(qsizetype(header.length - sizeof accounts), Qt::Uninitialized);
-            if (!readAll(reader->socket, body.data(), size_t(body.size())))
+            QByteArray body;
+            if (!receiveBody(reader->socket, header.length - sizeof accounts, &body))
                 return false;
             request.accounts = accounts;
             request.body = std::move(body);
