@@ -57,6 +57,9 @@ constexpr double SlowDown = 1;
 
 // Long enough for a loaded machine to load the toolkit.
 constexpr auto StartupWait = std::chrono::seconds(20);
+// How long a reader holding a file may use no processor time at all, in
+// seconds: a read of a slow medium returns long before.
+constexpr double DefaultStallTime = 30;
 
 struct Request
 {
@@ -91,6 +94,9 @@ struct Reader
     bool holding = false;
     double allowance = 0;
     uint64_t headStart = 0;
+    // When its processor time last moved while it held a file, and to what.
+    std::chrono::steady_clock::time_point movedAt;
+    uint64_t movedTo = 0;
     std::chrono::steady_clock::time_point startedAt;
     qint64 footprint = 0;
     int limitedFor = -1;
@@ -271,6 +277,12 @@ public:
         wakeUp();
     }
 
+    void setStallTime(double seconds)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        stallTime = seconds > 0 ? seconds : DefaultStallTime;
+    }
+
     void setReaderCount(int count)
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -413,6 +425,8 @@ private:
             // The watch measures it from now on.
             reader->allowance = requests[batch.front()].allowance;
             reader->headStart = cpuOf(*reader);
+            reader->movedTo = reader->headStart;
+            reader->movedAt = std::chrono::steady_clock::now();
             reader->holding = true;
             if (!watchIsTimed)
                 wakeUp();
@@ -617,7 +631,14 @@ private:
                 }
                 if (!reader->ended && reader->leased && reader->holding) {
                     const uint64_t used = cpuOf(*reader);
-                    if (double(used - std::min(reader->headStart, used)) > reader->allowance * 1e9)
+                    if (used != reader->movedTo) {
+                        reader->movedTo = used;
+                        reader->movedAt = now;
+                    }
+                    // Past its allowance, or waiting on something that does not
+                    // come (a share gone quiet), its processor time still.
+                    if (double(used - std::min(reader->headStart, used)) > reader->allowance * 1e9
+                        || now - reader->movedAt > std::chrono::duration<double>(stallTime))
                         end(reader, true);
                 }
                 ++i;
@@ -929,6 +950,7 @@ private:
     std::deque<Forking> forking;
     QByteArray firstInbox;
     int largest = 1;
+    double stallTime = DefaultStallTime;
     QString chosen;
     int failedStarts = 0;
     bool unusable = false;
@@ -1096,6 +1118,11 @@ RvPictureFormats::Checked RvPictureReaders::check(QIODevice* source, qint64* ree
 void RvPictureReaders::prepare()
 {
     hub().prepare();
+}
+
+void RvPictureReaders::setStallTime(double seconds)
+{
+    hub().setStallTime(seconds);
 }
 
 void RvPictureReaders::setReaderCount(int count)

@@ -18,8 +18,9 @@ class QIODevice;
 // is given the file's open descriptor, never a path, and can open nothing
 // else. Each file is held to limits the system enforces: memory by the
 // reader's data limit, processor time by an allowance from the file's
-// declared pixels, past which the reader is ended. A file whose reader dies
-// or is ended gives no picture; the others it held go to a fresh reader.
+// declared pixels, past which the reader is ended, as it is when it stalls.
+// A file whose reader dies or is ended gives no picture; the others it held
+// go to a fresh reader.
 // The program's own compiled-in pictures (":/...") are read in the program.
 // Every function is safe on any thread and waits for its answer. A caller
 // has a reader to itself while it waits, and reads the answers itself.
@@ -53,6 +54,10 @@ public:
     // The most readers that read at once (checks of headers apart): one per
     // core unless set; 0 restores that. Idle readers beyond it end.
     static void setReaderCount(int count);
+    // A file whose reader has used no processor time for this many seconds
+    // (a read that never returns, from a share gone quiet) is ended as one
+    // past its allowance: 30 unless set; 0 restores that.
+    static void setStallTime(double seconds);
 
     // What the readers have cost so far.
     struct Accounts

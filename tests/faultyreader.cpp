@@ -41,6 +41,10 @@ int fault(int descriptor)
     if (mode == "crash") {
         std::signal(SIGSEGV, SIG_DFL);
         std::raise(SIGSEGV);
+    } else if (mode == "hang") {
+        // As a read from a share gone quiet: waiting, using no processor time.
+        for (;;)
+            ::pause();
     } else if (mode == "spin") {
         for (volatile unsigned long spins = 0;; ++spins) {
         }

@@ -303,6 +303,8 @@ private slots:
 
 void TestReadingWorkers::initTestCase()
 {
+    // A reader that waits without end is ended after a second here.
+    RvPictureReaders::setStallTime(1);
     QVERIFY2(QFileInfo(faultyReader()).isExecutable(), "QUORVIX_READER_FAULTS names the test build's reader");
     QVERIFY(QFileInfo(RvPictureReaders::program()).isExecutable());
 }
@@ -313,6 +315,7 @@ void TestReadingWorkers::faultyFileGivesNoThumbnailTheOthersTheirOwn_data()
     QTest::newRow("crash") << QByteArray("crash");
     QTest::newRow("spin") << QByteArray("spin");
     QTest::newRow("allocate without end") << QByteArray("allocate");
+    QTest::newRow("hang without using the processor") << QByteArray("hang");
 }
 
 // Under the sanitizer no memory limit holds: a reader allocating without end
