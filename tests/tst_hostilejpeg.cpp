@@ -336,8 +336,9 @@ void TestHostileJpeg::turnedPhotoReencodesAsBefore_data()
     QTest::addColumn<int>("orientation");
     QTest::addColumn<QSize>("size");
     // The larger one is turned in several strips of tiles, none of them
-    // whole.
-    for (const QSize& size : {QSize(203, 131), QSize(700, 300)}) {
+    // whole; the narrowest held in bands has a first band whose crop is the
+    // whole width.
+    for (const QSize& size : {QSize(72, 40), QSize(203, 131), QSize(700, 300)}) {
         for (const char* kind : {"colour", "grey", "cmyk", "progressive", "arithmetic"}) {
             for (int orientation = 1; orientation <= 8; ++orientation)
                 QTest::addRow("%dx%d %s, orientation %d", size.width(), size.height(), kind, orientation)
@@ -375,13 +376,17 @@ void TestHostileJpeg::turnedPhotoReencodesAsBefore()
     QCOMPARE(int(after.status), int(RvPictureFormats::Reencoding::Encoded));
     QCOMPARE(after.bytes.size(), before.size());
     QVERIFY(after.bytes == before);
-    // Held a band of columns at a time, the file decoded again for each
-    // band, as a huge one is: the same file.
-    QVERIFY(source.seek(0));
-    QByteArray inBands;
-    QCOMPARE(int(RvJpegCodec::transcode(&source, 60, {all, all, 0, 1}, &inBands)), int(RvJpegCodec::Transcoded));
-    QCOMPARE(inBands.size(), before.size());
-    QVERIFY(inBands == before);
+    // Held a band of columns at a time, as a huge one is, each band made
+    // from the coefficients kept or from the file decoded again: the same
+    // file.
+    for (const qint64 kept : {all, qint64(-1)}) {
+        QVERIFY(source.seek(0));
+        QByteArray inBands;
+        QCOMPARE(int(RvJpegCodec::transcode(&source, 60, {all, all, 0, 1, kept}, &inBands)),
+                 int(RvJpegCodec::Transcoded));
+        QCOMPARE(inBands.size(), before.size());
+        QVERIFY(inBands == before);
+    }
 }
 
 void TestHostileJpeg::hugeTurnedPictureIsBounded()
@@ -447,7 +452,7 @@ void TestHostileJpeg::fileChangedBetweenBandsIsRefused()
     QVERIFY(file.open(QIODevice::ReadOnly));
     const qint64 all = qint64(1) << 30;
     QByteArray bytes;
-    QCOMPARE(int(RvJpegCodec::transcode(&file, 60, {all, all, 0, 1}, &bytes)), int(RvJpegCodec::NotAPicture));
+    QCOMPARE(int(RvJpegCodec::transcode(&file, 60, {all, all, 0, 1, -1}, &bytes)), int(RvJpegCodec::NotAPicture));
     QVERIFY(bytes.isEmpty());
 }
 
