@@ -722,8 +722,11 @@ bool packedAll(KeptCoefficients& kept)
     return !kept.overflowed;
 }
 
-// The widest band made from kept coefficients.
-constexpr qint64 keptBandBytes = qint64(64) << 20;
+// The widest band made from kept coefficients. Each band walks the decoder
+// down every row of blocks, at a few misses of the cache a row (about 4 ms a
+// band of a picture 16384 high); memory touched for the first time costs
+// up to two nanoseconds a byte: between 24 and 96 MB the sum hardly moves.
+constexpr qint64 keptBandBytes = qint64(32) << 20;
 
 // How far beyond a band its crop must reach for the band's pixels to be
 // those of the whole width: upsampled components look at their neighbours,
@@ -1265,9 +1268,7 @@ RvJpegCodec::Transcoding stream(Decoder& decoder, Encoder& encoder, int quality,
         passColumns = JDIMENSION(std::min<qint64>(bands * bandColumns, width));
     }
     const bool inPasses = passColumns < width;
-    // Made from kept coefficients, each band still walks the decoder down
-    // every row of blocks, a few misses of the cache a row: bands are wide,
-    // as far as holding them touches little memory for the first time.
+    // Made from kept coefficients, bands are wide (see keptBandBytes).
     const JDIMENSION keptColumns =
         limits.heldBandBytes > 0
             ? passColumns

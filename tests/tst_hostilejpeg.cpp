@@ -464,14 +464,13 @@ void TestHostileJpeg::turnedCopyCostsAboutItsTwin_data()
     QTest::addColumn<double>("times");
     // Huge pictures of little detail, where the turn and the held picture
     // weigh most against the decoding and encoding: 768 MB of colour in
-    // 4 MB, 1 GB of grey in 90 KB. Each is held a few bands at a time, the
-    // file decoded again for each, and memory never touched before costs
-    // what the machine makes it cost: on this one, loaded, between a
-    // quarter and five nanoseconds a byte. About 1.4 to 1.6 times the twin
-    // for colour and 1.6 to 1.9 for grey, whose arithmetic-coded data is
-    // costly to decode again; the bounds keep what a loaded machine shows.
-    QTest::newRow("colour 16384") << 16384 << 3 << false << 1.8;
-    QTest::newRow("grey 32768, arithmetic") << 32768 << 1 << true << 2.0;
+    // 4 MB, 1 GB of grey in 90 KB. Each is decoded once, its coefficients
+    // kept packed, and made a wide band of columns at a time, the band
+    // turned: on this machine, loaded, about 1.3 to 1.45 times the twin for
+    // colour, most of it the turn of three-byte pixels, and 1.2 to 1.35 for
+    // grey.
+    QTest::newRow("colour 16384") << 16384 << 3 << false << 1.5;
+    QTest::newRow("grey 32768, arithmetic") << 32768 << 1 << true << 1.5;
 }
 
 void TestHostileJpeg::turnedCopyCostsAboutItsTwin()
@@ -496,7 +495,7 @@ void TestHostileJpeg::turnedCopyCostsAboutItsTwin()
     const QString twin = path(QString("twin-%1.jpg").arg(side)), turned = path(QString("turned-%1.jpg").arg(side));
     QVERIFY(write(twin, jpeg));
     QVERIFY(write(turned, RvPhotoFixtures::withOrientation(jpeg, 6)));
-    const RvTwinCost cost = rvTwinCost(twin, turned, folder.path());
+    const RvTwinCost cost = rvTwinCost(twin, turned, folder.path(), times);
     QFile::remove(twin);
     QFile::remove(turned);
     QVERIFY(cost.copied);
