@@ -377,9 +377,9 @@ void TestHostileJpeg::turnedPhotoReencodesAsBefore()
     QCOMPARE(after.bytes.size(), before.size());
     QVERIFY(after.bytes == before);
     // Held a band of columns at a time, as a huge one is, each band made
-    // from the coefficients kept or from the file decoded again: the same
-    // file.
-    for (const qint64 kept : {all, qint64(-1)}) {
+    // from the coefficients kept or from the file decoded again, from the
+    // start or once the coefficients no longer fit: the same file.
+    for (const qint64 kept : {all, qint64(-1), qint64(1)}) {
         QVERIFY(source.seek(0));
         QByteArray inBands;
         QCOMPARE(int(RvJpegCodec::transcode(&source, 60, {all, all, 0, 1, kept}, &inBands)),
