@@ -534,9 +534,9 @@ bool readHeader(Decoder& decoder, Metadata* metadata)
 
 // The coefficients of a file of one scan, decoded once and kept packed, in a
 // few bytes a block where the picture has little detail: a picture turned a
-// quarter is then made a narrow band of columns at a time from them, only
-// the band's blocks turned into pixels, instead of decoding the whole file
-// again for each part held. They live in the decoder's arrays of blocks,
+// quarter is then made a band of columns at a time from them, only the
+// band's blocks turned into pixels, instead of decoding the whole file again
+// for each part held. They live in the decoder's arrays of blocks,
 // made ours: a row of blocks it has decoded is packed when it moves on to
 // the next, and for a band only the band's blocks are unpacked.
 struct KeptArray
@@ -547,8 +547,10 @@ struct KeptArray
     JDIMENSION groups = 0;
     JBLOCKARRAY window = nullptr;
     JDIMENSION windowRow = 0;
-    // Whether the window holds decoded rows not yet packed.
+    // Whether the window holds decoded rows not yet packed, and how many
+    // rows, from the top, are.
     bool written = false;
+    JDIMENSION packed = 0;
     // Where each group of each row starts in the packed bytes.
     quint32* index = nullptr;
 };
@@ -639,6 +641,7 @@ void packWindow(KeptCoefficients& kept, KeptArray& array)
             out = packBlock(blocks[b], out);
         }
         kept.used = size_t(out - kept.bytes);
+        array.packed = array.windowRow + r + 1;
         // A picture whose first eighth already takes more than its share
         // would not fit.
         ++kept.packedRows;
@@ -689,12 +692,16 @@ JBLOCKARRAY accessKept(j_common_ptr info, jvirt_barray_ptr pointer, JDIMENSION f
         packWindow(kept, array);
     array.windowRow = first;
     if (writable) {
+        // Rows are decoded top down, each once: no row of the index is left
+        // out.
+        if (first != array.packed && !kept.overflowed)
+            errorExit(info);
         for (JDIMENSION r = 0; r < count; ++r)
             std::memset(array.window[r], 0, size_t(array.blocksPerRow) * sizeof(JBLOCK));
         array.written = true;
         return array.window;
     }
-    if (kept.overflowed)
+    if (kept.overflowed || first + count > array.packed)
         errorExit(info);
     const jpeg_decomp_master* master = reinterpret_cast<j_decompress_ptr>(info)->master;
     const JDIMENSION from = master->first_MCU_col[array.component];
