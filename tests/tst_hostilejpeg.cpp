@@ -467,7 +467,7 @@ void TestHostileJpeg::turnedCopyCostsAboutItsTwin_data()
     // 4 MB, 1 GB of grey in 90 KB. Each is decoded once, its coefficients
     // kept packed, and made a wide band of columns at a time, the band
     // turned. On this machine, alone or beside a few other programs, about
-    // 1.3 to 1.45 times the twin for colour, most of it the turn of
+    // 1.3 to 1.5 times the twin for colour, most of it the turn of
     // three-byte pixels, and 1.2 to 1.35 for grey. Beside the whole suite,
     // the turned copies, which move far more memory than their twins, slow
     // most: 1.6 for both, the grey one's twin, all arithmetic decoding,
