@@ -19,6 +19,7 @@
 #include <vector>
 
 #include <jpeglib.h>
+#include <jpegint.h>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
@@ -284,9 +285,11 @@ bool keptMarker(int marker)
     return marker == JPEG_COM || marker == JPEG_APP0 + 1 || marker == JPEG_APP0 + 2;
 }
 
+Segments* segmentsOf(j_decompress_ptr info);
+
 boolean readSegment(j_decompress_ptr info)
 {
-    Segments* segments = static_cast<Segments*>(info->client_data);
+    Segments* segments = segmentsOf(info);
     if (++segments->count > maximumSegments)
         errorExit(reinterpret_cast<j_common_ptr>(info));
     const int marker = info->unread_marker;
@@ -455,6 +458,8 @@ struct Markers
     }
 };
 
+struct KeptCoefficients;
+
 struct Decoder
 {
     jpeg_decompress_struct info;
@@ -462,6 +467,8 @@ struct Decoder
     Source source;
     Progress progress;
     Segments segments;
+    // Where the decoder keeps its coefficients, when in arrays of ours.
+    KeptCoefficients* kept = nullptr;
 
     Decoder(QIODevice* device, const RvJpegCodec::Limits& limits)
     {
@@ -488,7 +495,7 @@ struct Decoder
         if (limits.dataBytes > 0)
             progress.fileBytes = std::min(progress.fileBytes, std::max<qint64>(0, limits.dataBytes - start));
         info.progress = &progress.pub;
-        info.client_data = &segments;
+        info.client_data = this;
         jpeg_set_marker_processor(&info, JPEG_COM, readSegment);
         for (int n = 0; n < 16; ++n)
             jpeg_set_marker_processor(&info, JPEG_APP0 + n, readSegment);
@@ -507,6 +514,11 @@ struct Decoder
     }
 };
 
+Segments* segmentsOf(j_decompress_ptr info)
+{
+    return &static_cast<Decoder*>(info->client_data)->segments;
+}
+
 // Reads the file up to its first scan, bounds its work and takes what the
 // toolkit keeps besides the pixels.
 bool readHeader(Decoder& decoder, Metadata* metadata)
@@ -517,6 +529,240 @@ bool readHeader(Decoder& decoder, Metadata* metadata)
     boundWork(&decoder.info);
     metadata->take(&decoder.info, decoder.segments);
     decoder.segments.kept.clear();
+    return true;
+}
+
+// The coefficients of a file of one scan, decoded once and kept packed, in a
+// few bytes a block where the picture has little detail: a picture turned a
+// quarter is then made a band of columns at a time from them, only the
+// band's blocks turned into pixels, instead of decoding the whole file again
+// for each part held. They live in the decoder's arrays of blocks,
+// made ours: a row of blocks it has decoded is packed when it moves on to
+// the next, and for a band only the band's blocks are unpacked.
+struct KeptArray
+{
+    JDIMENSION blocksPerRow = 0, rows = 0, accessRows = 0;
+    // The component, and how many groups of blocks a row is indexed in.
+    int component = 0;
+    JDIMENSION groups = 0;
+    JBLOCKARRAY window = nullptr;
+    JDIMENSION windowRow = 0;
+    // Whether the window holds decoded rows not yet packed, and how many
+    // rows, from the top, are.
+    bool written = false;
+    JDIMENSION packed = 0;
+    // Where each group of each row starts in the packed bytes.
+    quint32* index = nullptr;
+};
+
+// Blocks of a row found by one entry of the index.
+constexpr JDIMENSION keptGroup = 16;
+
+struct KeptCoefficients
+{
+    KeptArray arrays[MAX_COMPONENTS];
+    int count = 0;
+    jpeg_memory_mgr library;
+    uchar* bytes = nullptr;
+    size_t capacity = 0;
+    size_t used = 0;
+    // Rows of blocks packed, of all there are.
+    qint64 packedRows = 0, allRows = 0;
+    // Past the capacity, or on the way to pass it: nothing more is packed.
+    bool overflowed = false;
+
+    KeptCoefficients() = default;
+    KeptCoefficients(const KeptCoefficients&) = delete;
+    KeptCoefficients& operator=(const KeptCoefficients&) = delete;
+    ~KeptCoefficients() { release(); }
+    void release()
+    {
+        RvLargePages::release(bytes, capacity);
+        bytes = nullptr;
+    }
+};
+
+KeptCoefficients& keptOf(j_common_ptr info)
+{
+    return *static_cast<Decoder*>(info->client_data)->kept;
+}
+
+// Coefficients in the order of rising frequency, where the last non-zero one
+// of a photo's block comes early.
+constexpr unsigned char zigzag[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
+                                      12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
+                                      35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
+                                      58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+
+// The most a block takes packed: its count and every coefficient.
+constexpr size_t packedBlockBytes = 1 + 64 * sizeof(JCOEF);
+
+// A block as the count of its coefficients up to the last non-zero one, in
+// rising frequency, and those coefficients.
+uchar* packBlock(const JCOEF* block, uchar* out)
+{
+    static const JCOEF zeros[63] = {};
+    int count = 64;
+    if (std::memcmp(block + 1, zeros, sizeof zeros) == 0) {
+        count = block[0] != 0;
+    } else {
+        while (block[zigzag[count - 1]] == 0)
+            --count;
+    }
+    *out++ = uchar(count);
+    for (int k = 0; k < count; ++k, out += sizeof(JCOEF))
+        std::memcpy(out, &block[zigzag[k]], sizeof(JCOEF));
+    return out;
+}
+
+const uchar* unpackBlock(const uchar* in, JCOEF* block)
+{
+    const int count = *in++;
+    std::memset(block, 0, sizeof(JBLOCK));
+    for (int k = 0; k < count; ++k, in += sizeof(JCOEF))
+        std::memcpy(&block[zigzag[k]], in, sizeof(JCOEF));
+    return in;
+}
+
+void packWindow(KeptCoefficients& kept, KeptArray& array)
+{
+    array.written = false;
+    for (JDIMENSION r = 0; r < array.accessRows && array.windowRow + r < array.rows && !kept.overflowed; ++r) {
+        if (kept.capacity - kept.used < size_t(array.blocksPerRow) * packedBlockBytes) {
+            kept.overflowed = true;
+            return;
+        }
+        quint32* index = array.index + size_t(array.windowRow + r) * array.groups;
+        uchar* out = kept.bytes + kept.used;
+        const JBLOCKROW blocks = array.window[r];
+        for (JDIMENSION b = 0; b < array.blocksPerRow; ++b) {
+            if (b % keptGroup == 0)
+                index[b / keptGroup] = quint32(out - kept.bytes);
+            out = packBlock(blocks[b], out);
+        }
+        kept.used = size_t(out - kept.bytes);
+        array.packed = array.windowRow + r + 1;
+        // A picture whose first eighth already takes more than its share
+        // would not fit.
+        ++kept.packedRows;
+        if (kept.packedRows * 8 >= kept.allRows && double(kept.used) * kept.allRows / kept.packedRows > kept.capacity)
+            kept.overflowed = true;
+    }
+}
+
+jvirt_barray_ptr requestKept(j_common_ptr info, int, boolean, JDIMENSION blocksPerRow, JDIMENSION rows,
+                             JDIMENSION accessRows)
+{
+    KeptCoefficients& kept = keptOf(info);
+    if (kept.count == MAX_COMPONENTS)
+        errorExit(info);
+    KeptArray& array = kept.arrays[kept.count];
+    array.component = kept.count++;
+    array.blocksPerRow = blocksPerRow;
+    array.rows = rows;
+    array.accessRows = accessRows;
+    array.groups = (blocksPerRow + keptGroup - 1) / keptGroup;
+    kept.allRows += rows;
+    return reinterpret_cast<jvirt_barray_ptr>(&array);
+}
+
+void realizeKept(j_common_ptr info)
+{
+    KeptCoefficients& kept = keptOf(info);
+    kept.library.realize_virt_arrays(info);
+    for (int i = 0; i < kept.count; ++i) {
+        KeptArray& array = kept.arrays[i];
+        array.window = info->mem->alloc_barray(info, JPOOL_IMAGE, array.blocksPerRow, array.accessRows);
+        array.index = static_cast<quint32*>(
+            info->mem->alloc_large(info, JPOOL_IMAGE, size_t(array.rows) * array.groups * sizeof(quint32)));
+    }
+}
+
+// Rows [first, first + count) of an array: to be written, cleared (the
+// decoder adds up only the coefficients it finds), or to be read, the
+// blocks of the columns the decoder makes pixels of.
+JBLOCKARRAY accessKept(j_common_ptr info, jvirt_barray_ptr pointer, JDIMENSION first, JDIMENSION count,
+                       boolean writable)
+{
+    KeptCoefficients& kept = keptOf(info);
+    KeptArray& array = *reinterpret_cast<KeptArray*>(pointer);
+    if (count > array.accessRows || first + count > array.rows)
+        errorExit(info);
+    if (array.written && !kept.overflowed)
+        packWindow(kept, array);
+    array.windowRow = first;
+    if (writable) {
+        // Rows are decoded top down, each once: no row of the index is left
+        // out.
+        if (first != array.packed && !kept.overflowed)
+            errorExit(info);
+        for (JDIMENSION r = 0; r < count; ++r)
+            std::memset(array.window[r], 0, size_t(array.blocksPerRow) * sizeof(JBLOCK));
+        array.written = true;
+        return array.window;
+    }
+    if (kept.overflowed || first + count > array.packed)
+        errorExit(info);
+    const jpeg_decomp_master* master = reinterpret_cast<j_decompress_ptr>(info)->master;
+    const JDIMENSION from = master->first_MCU_col[array.component];
+    const JDIMENSION to = std::min(master->last_MCU_col[array.component] + 1, array.blocksPerRow);
+    for (JDIMENSION r = 0; r < count && from < to; ++r) {
+        const quint32* index = array.index + size_t(first + r) * array.groups;
+        JDIMENSION b = from / keptGroup * keptGroup;
+        const uchar* in = kept.bytes + index[b / keptGroup];
+        for (; b < from; ++b)
+            in += 1 + *in * sizeof(JCOEF);
+        for (; b < to; ++b)
+            in = unpackBlock(in, array.window[r][b]);
+    }
+    return array.window;
+}
+
+// Packs what the decoder wrote last, once the whole file is decoded: false
+// when it does not all fit.
+bool packedAll(KeptCoefficients& kept)
+{
+    for (int i = 0; i < kept.count; ++i) {
+        if (kept.arrays[i].written && !kept.overflowed)
+            packWindow(kept, kept.arrays[i]);
+    }
+    return !kept.overflowed;
+}
+
+// The widest band made from kept coefficients. Each band walks the decoder
+// down every row of blocks, at a few misses of the cache a row (about 4 ms a
+// band of a picture 16384 high); memory touched for the first time costs
+// up to two nanoseconds a byte: between 24 and 96 MB the sum hardly moves.
+constexpr qint64 keptBandBytes = qint64(32) << 20;
+
+// How far beyond a band its crop must reach for the band's pixels to be
+// those of the whole width: upsampled components look at their neighbours,
+// and a crop starts at a whole unit of blocks.
+JDIMENSION keptMargin(j_decompress_ptr info)
+{
+    for (int c = 0; c < info->num_components; ++c) {
+        if (info->comp_info[c].h_samp_factor != info->max_h_samp_factor)
+            return JDIMENSION(DCTSIZE * info->max_h_samp_factor);
+    }
+    return 0;
+}
+
+// Has the decoder of a file of one scan keep its coefficients in `kept`,
+// in at most `capacity` bytes, to make pixels of them as often as asked.
+bool keepCoefficients(Decoder& decoder, KeptCoefficients* kept, size_t capacity)
+{
+    kept->bytes = static_cast<uchar*>(RvLargePages::allocate(capacity));
+    if (!kept->bytes)
+        return false;
+    kept->capacity = capacity;
+    decoder.kept = kept;
+    jpeg_memory_mgr* memory = decoder.info.mem;
+    kept->library = *memory;
+    memory->request_virt_barray = requestKept;
+    memory->realize_virt_arrays = realizeKept;
+    memory->access_virt_barray = accessKept;
+    decoder.info.buffered_image = TRUE;
+    decoder.info.do_block_smoothing = FALSE;
     return true;
 }
 
@@ -629,6 +875,7 @@ struct TranscodeJob
     // bands at a time.
     std::unique_ptr<Decoder> pass;
     Metadata passMetadata;
+    KeptCoefficients kept;
     QByteArray* bytes;
     // Rows on their way to the encoder, and a turned photo's whole picture
     // (allocated so that a failure is a refusal).
@@ -1016,9 +1263,9 @@ RvJpegCodec::Transcoding stream(Decoder& decoder, Encoder& encoder, int quality,
     JSAMPROW* const rows = job->rowPointers.data();
     for (JDIMENSION i = 0; i < stripRows; ++i)
         rows[i] = strip + i * rowBytes;
-    jpeg_start_decompress(in);
     // A picture turned a quarter from a file of one scan may be held a few
-    // bands at a time, the file decoded once for each group of bands.
+    // bands at a time, made from its coefficients kept packed or, when they
+    // do not fit, from the file decoded again for each group of bands.
     const qsizetype columnBytes = qsizetype(height) * depth;
     JDIMENSION passColumns = width;
     if (held && transposed && !jpeg_has_multiple_scans(in) && !job->device->isSequential()) {
@@ -1028,6 +1275,35 @@ RvJpegCodec::Transcoding stream(Decoder& decoder, Encoder& encoder, int quality,
         passColumns = JDIMENSION(std::min<qint64>(bands * bandColumns, width));
     }
     const bool inPasses = passColumns < width;
+    // Made from kept coefficients, bands are wide (see keptBandBytes).
+    const JDIMENSION keptColumns =
+        limits.heldBandBytes > 0
+            ? passColumns
+            : JDIMENSION(std::min<qint64>(width, std::max<qint64>(1, keptBandBytes / columnBytes / bandColumns) * bandColumns));
+    const qint64 pictureBytes = qint64(width) * height * depth;
+    const qint64 keptBytes = std::min<qint64>(limits.keptBytes != 0 ? limits.keptBytes : pictureBytes / 4, qint64(1) << 31);
+    bool fromKept = inPasses && keptBytes > 0 && keepCoefficients(decoder, &job->kept, size_t(keptBytes));
+    jpeg_start_decompress(in);
+    bool decodedAgain = false;
+    if (fromKept) {
+        for (;;) {
+            const int state = jpeg_consume_input(in);
+            countWork(reinterpret_cast<j_common_ptr>(in));
+            if (state == JPEG_SUSPENDED)
+                return RvJpegCodec::NotAPicture;
+            if (state == JPEG_REACHED_EOI || job->kept.overflowed)
+                break;
+        }
+        if (packedAll(job->kept)) {
+            passColumns = keptColumns;
+        } else {
+            // Too detailed to keep: every band decodes the file again.
+            fromKept = false;
+            decodedAgain = true;
+            jpeg_abort_decompress(in);
+            job->kept.release();
+        }
+    }
     Bands bands{nullptr, std::min(width, passColumns), height, depth};
     auto startEncoder = [&] {
         jpeg_start_compress(out, TRUE);
@@ -1060,7 +1336,12 @@ RvJpegCodec::Transcoding stream(Decoder& decoder, Encoder& encoder, int quality,
             // the right, and the turned rows they make.
             const JDIMENSION columns = std::min(passColumns, width - done);
             const JDIMENSION left = mirror ? width - done - columns : done;
-            if (done > 0) {
+            if (fromKept) {
+                // Each band is an output pass of its own over the kept
+                // coefficients, cropped from the whole width.
+                in->output_width = width;
+                jpeg_start_output(in, in->input_scan_number);
+            } else if (done > 0 || decodedAgain) {
                 job->pass.reset();
                 if (!job->device->seek(job->start))
                     return RvJpegCodec::NotAPicture;
@@ -1083,9 +1364,13 @@ RvJpegCodec::Transcoding stream(Decoder& decoder, Encoder& encoder, int quality,
                 jpeg_start_decompress(passIn);
             }
             // The decoder's rows at the edges of a cropped width are made as
-            // at the picture's edges: the crop reaches a band further.
-            JDIMENSION cropLeft = left >= bandColumns ? left - bandColumns : 0;
-            JDIMENSION cropWidth = std::min(width, left + columns + bandColumns) - cropLeft;
+            // at the picture's edges: the crop reaches further, a band or,
+            // from kept coefficients, as far as upsampling looks.
+            const JDIMENSION margin = fromKept ? keptMargin(in) : bandColumns;
+            JDIMENSION cropLeft = left >= margin ? left - margin : 0;
+            JDIMENSION cropWidth = std::min(width, left + columns + margin) - cropLeft;
+            // (A crop of the whole width, which leaves the decoder's columns
+            // as they were, is only ever the first band's.)
             jpeg_crop_scanline(passIn, &cropLeft, &cropWidth);
             bands.width = columns;
             while (passIn->output_scanline < height) {
@@ -1098,13 +1383,18 @@ RvJpegCodec::Transcoding stream(Decoder& decoder, Encoder& encoder, int quality,
                 for (JDIMENSION i = 0; i < count; ++i)
                     bands.put(first + i, lines[i] + qsizetype(left - cropLeft) * depth);
             }
-            jpeg_finish_decompress(passIn);
+            if (fromKept)
+                jpeg_finish_output(in);
+            else
+                jpeg_finish_decompress(passIn);
             for (JDIMENSION made = 0; made < columns;) {
                 const JDIMENSION count = bands.turned(turn, made, std::min(stripRows, columns - made), rows);
                 jpeg_write_scanlines(out, rows, count);
                 made += count;
             }
         }
+        if (fromKept)
+            jpeg_finish_decompress(in);
         jpeg_finish_compress(out);
         return RvJpegCodec::Transcoded;
     }

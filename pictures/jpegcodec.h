@@ -31,6 +31,10 @@ public:
         // at once, decoding the file again for each part; 0: its own
         // choice.
         qint64 heldBandBytes = 0;
+        // The most the coefficients of such a file take kept, for its parts
+        // to be made from them instead of the file; 0: its own choice,
+        // negative: never kept.
+        qint64 keptBytes = 0;
     };
 
     // Reads the JPEG at the device's position, upright. A valid size asks for
@@ -43,8 +47,10 @@ public:
     // upright, as the toolkit's JPEG writer would store the decoded and
     // turned picture. Rows stream from decoder to encoder; a photo that must
     // be turned is held once, at three bytes a pixel (one for grey), a huge
-    // one turned a quarter a few bands of columns at a time, and NotAPicture
-    // when that and the decoder's own memory pass the limit.
+    // one turned a quarter a few bands of columns at a time, made from its
+    // coefficients decoded once and kept packed or, when they do not fit
+    // that way, from the file decoded again for each; NotAPicture when the
+    // whole picture and the decoder's own memory pass the limit.
     static Transcoding transcode(QIODevice* device, int quality, const Limits& limits, QByteArray* bytes);
 
     // The toolkit's reading of an EXIF orientation tag.

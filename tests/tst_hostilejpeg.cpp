@@ -336,8 +336,9 @@ void TestHostileJpeg::turnedPhotoReencodesAsBefore_data()
     QTest::addColumn<int>("orientation");
     QTest::addColumn<QSize>("size");
     // The larger one is turned in several strips of tiles, none of them
-    // whole.
-    for (const QSize& size : {QSize(203, 131), QSize(700, 300)}) {
+    // whole; the narrowest held in bands has a first band whose crop is the
+    // whole width.
+    for (const QSize& size : {QSize(72, 40), QSize(203, 131), QSize(700, 300)}) {
         for (const char* kind : {"colour", "grey", "cmyk", "progressive", "arithmetic"}) {
             for (int orientation = 1; orientation <= 8; ++orientation)
                 QTest::addRow("%dx%d %s, orientation %d", size.width(), size.height(), kind, orientation)
@@ -375,13 +376,17 @@ void TestHostileJpeg::turnedPhotoReencodesAsBefore()
     QCOMPARE(int(after.status), int(RvPictureFormats::Reencoding::Encoded));
     QCOMPARE(after.bytes.size(), before.size());
     QVERIFY(after.bytes == before);
-    // Held a band of columns at a time, the file decoded again for each
-    // band, as a huge one is: the same file.
-    QVERIFY(source.seek(0));
-    QByteArray inBands;
-    QCOMPARE(int(RvJpegCodec::transcode(&source, 60, {all, all, 0, 1}, &inBands)), int(RvJpegCodec::Transcoded));
-    QCOMPARE(inBands.size(), before.size());
-    QVERIFY(inBands == before);
+    // Held a band of columns at a time, as a huge one is, each band made
+    // from the coefficients kept or from the file decoded again, from the
+    // start or once the coefficients no longer fit: the same file.
+    for (const qint64 kept : {all, qint64(-1), qint64(1)}) {
+        QVERIFY(source.seek(0));
+        QByteArray inBands;
+        QCOMPARE(int(RvJpegCodec::transcode(&source, 60, {all, all, 0, 1, kept}, &inBands)),
+                 int(RvJpegCodec::Transcoded));
+        QCOMPARE(inBands.size(), before.size());
+        QVERIFY(inBands == before);
+    }
 }
 
 void TestHostileJpeg::hugeTurnedPictureIsBounded()
@@ -447,7 +452,7 @@ void TestHostileJpeg::fileChangedBetweenBandsIsRefused()
     QVERIFY(file.open(QIODevice::ReadOnly));
     const qint64 all = qint64(1) << 30;
     QByteArray bytes;
-    QCOMPARE(int(RvJpegCodec::transcode(&file, 60, {all, all, 0, 1}, &bytes)), int(RvJpegCodec::NotAPicture));
+    QCOMPARE(int(RvJpegCodec::transcode(&file, 60, {all, all, 0, 1, -1}, &bytes)), int(RvJpegCodec::NotAPicture));
     QVERIFY(bytes.isEmpty());
 }
 
@@ -459,14 +464,16 @@ void TestHostileJpeg::turnedCopyCostsAboutItsTwin_data()
     QTest::addColumn<double>("times");
     // Huge pictures of little detail, where the turn and the held picture
     // weigh most against the decoding and encoding: 768 MB of colour in
-    // 4 MB, 1 GB of grey in 90 KB. Each is held a few bands at a time, the
-    // file decoded again for each, and memory never touched before costs
-    // what the machine makes it cost: on this one, loaded, between a
-    // quarter and five nanoseconds a byte. About 1.4 to 1.6 times the twin
-    // for colour and 1.6 to 1.9 for grey, whose arithmetic-coded data is
-    // costly to decode again; the bounds keep what a loaded machine shows.
-    QTest::newRow("colour 16384") << 16384 << 3 << false << 1.8;
-    QTest::newRow("grey 32768, arithmetic") << 32768 << 1 << true << 2.0;
+    // 4 MB, 1 GB of grey in 90 KB. Each is decoded once, its coefficients
+    // kept packed, and made a wide band of columns at a time, the band
+    // turned. On this machine, alone or beside a few other programs, about
+    // 1.3 to 1.5 times the twin for colour, most of it the turn of
+    // three-byte pixels, and 1.2 to 1.35 for grey. Beside the whole suite,
+    // the turned copies, which move far more memory than their twins, slow
+    // most: 1.6 for both, the grey one's twin, all arithmetic decoding,
+    // hardly at all; its bound keeps that.
+    QTest::newRow("colour 16384") << 16384 << 3 << false << 1.5;
+    QTest::newRow("grey 32768, arithmetic") << 32768 << 1 << true << 1.7;
 }
 
 void TestHostileJpeg::turnedCopyCostsAboutItsTwin()
@@ -491,7 +498,7 @@ void TestHostileJpeg::turnedCopyCostsAboutItsTwin()
     const QString twin = path(QString("twin-%1.jpg").arg(side)), turned = path(QString("turned-%1.jpg").arg(side));
     QVERIFY(write(twin, jpeg));
     QVERIFY(write(turned, RvPhotoFixtures::withOrientation(jpeg, 6)));
-    const RvTwinCost cost = rvTwinCost(twin, turned, folder.path());
+    const RvTwinCost cost = rvTwinCost(twin, turned, folder.path(), times);
     QFile::remove(twin);
     QFile::remove(turned);
     QVERIFY(cost.copied);

@@ -4,8 +4,8 @@
 #include <QString>
 
 // What copying a turned picture costs against copying its unturned twin:
-// the least processor time of three copies of each, in children of their
-// own, one of each in turn (the machine runs other tests beside).
+// the least processor time of three copies of each or more, in children of
+// their own, one of each in turn (the machine runs other tests beside).
 struct RvTwinCost
 {
     // Whether every copy was made.
@@ -22,7 +22,10 @@ struct RvTwinCost
     QString text() const;
 };
 
-// Copies `twin` and `turned` into `folder` at quality 60.
-RvTwinCost rvTwinCost(const QString& twin, const QString& turned, const QString& folder);
+// Copies `twin` and `turned` into `folder` at quality 60. Given the `times`
+// the turned copy may take, copies both again, up to eight times, while it
+// takes more: a loaded machine slows one copy and not the next, and the
+// least of more copies is nearer what each costs.
+RvTwinCost rvTwinCost(const QString& twin, const QString& turned, const QString& folder, double times = 0);
 
 #endif
