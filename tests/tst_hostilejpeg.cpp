@@ -471,8 +471,8 @@ void TestHostileJpeg::turnedCopyCostsAboutItsTwin_data()
     // three-byte pixels, and 1.2 to 1.35 for grey. Beside the whole suite,
     // the turned copies, which move far more memory than their twins, slow
     // most: 1.6 for both, the grey one's twin, all arithmetic decoding,
-    // hardly at all; its bound keeps that.
-    QTest::newRow("colour 16384") << 16384 << 3 << false << 1.5;
+    // hardly at all. The bounds keep what the suite's own load shows.
+    QTest::newRow("colour 16384") << 16384 << 3 << false << 1.6;
     QTest::newRow("grey 32768, arithmetic") << 32768 << 1 << true << 1.7;
 }
 

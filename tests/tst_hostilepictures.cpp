@@ -370,7 +370,8 @@ void TestHostilePictures::bilevelTurnCostsAboutItsTwin()
     // The toolkit turns one-bit pictures a pixel at a time: 5 to 9 s for
     // this one against well under a second for its unturned twin.
     const RvTwinCost cost = rvTwinCost(folder.filePath("big/bilevel-16384.tif"),
-                                       folder.filePath("big/bilevel-16384-turned.tif"), folder.filePath("big"));
+                                       folder.filePath("big/bilevel-16384-turned.tif"), folder.filePath("big"),
+                                       rvSanitized() ? 0 : 1.5);
     QVERIFY(cost.copied);
     qInfo("%s", qPrintable(cost.text()));
     if (rvSanitized())

@@ -139,7 +139,7 @@ void TestLargePhotos::turnedPhotoCostsAboutItsTwin()
     // A camera's portrait photo: held whole, turned, encoded from the held
     // picture.
     const RvTwinCost cost = rvTwinCost(RvPhotoFixtures::photo(8256, 5504), RvPhotoFixtures::photo(8256, 5504, false, 6),
-                                       output.path());
+                                       output.path(), 1.5);
     QVERIFY(cost.copied);
     qInfo("45 MP: %s", qPrintable(cost.text()));
     QVERIFY2(cost.aboutItsTwin(), qPrintable(cost.text()));
