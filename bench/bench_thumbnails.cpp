@@ -256,6 +256,30 @@ QString tinyFolder(int count)
     return folder;
 }
 
+// The pictures kept as thumbnails of `names` in `folder`.
+QVector<QImage> thumbnailsOf(const QString& folder, const QStringList& names)
+{
+    QVector<QImage> images;
+    for (const QString& name : names)
+        images.append(RvPictureFormats::read(folder + QLatin1Char('/') + name, QSize(280, 210)));
+    return images;
+}
+
+// Milliseconds to pack each of `images`, packed `times` over; `bytes` the
+// packed size of one.
+double packingMs(const QVector<QImage>& images, int times, qsizetype* bytes)
+{
+    QElapsedTimer timer;
+    timer.start();
+    qsizetype total = 0;
+    for (int again = 0; again < times; ++again)
+        for (const QImage& image : images)
+            total += RvCompactImage::pack(image).byteCount();
+    const double count = double(times) * images.size();
+    *bytes = qsizetype(total / count);
+    return timer.nsecsElapsed() / 1e6 / count;
+}
+
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -400,25 +424,16 @@ int main(int argc, char** argv)
         const QString bases = QString::fromLatin1(FixtureRoot) + QStringLiteral("/bases");
         QDir().mkpath(bases);
         makeBases(bases);
-        QVector<QImage> tinyImages, photoImages;
         const QString tiny = tinyFolder(1000);
-        const QStringList tinyNames = QDir(tiny).entryList(QDir::Files, QDir::Name);
-        for (int i = 0; i < 100; ++i)
-            tinyImages.append(RvPictureFormats::read(tiny + QLatin1Char('/') + tinyNames[i], QSize(280, 210)));
-        for (const QString& name : QDir(bases).entryList(QDir::Files, QDir::Name))
-            photoImages.append(RvPictureFormats::read(bases + QLatin1Char('/') + name, QSize(280, 210)));
+        const QVector<QImage> tinyImages = thumbnailsOf(tiny, QDir(tiny).entryList(QDir::Files, QDir::Name).mid(0, 100));
+        const QVector<QImage> photoImages = thumbnailsOf(bases, QDir(bases).entryList(QDir::Files, QDir::Name));
         const int packRounds = std::max(1, arguments.value(2).toInt());
         for (int round = 0; round < packRounds; ++round) {
             for (const QVector<QImage>* images : {&tinyImages, &photoImages}) {
-                QElapsedTimer timer;
-                timer.start();
                 qsizetype bytes = 0;
-                for (int again = 0; again < 5; ++again)
-                    for (const QImage& image : *images)
-                        bytes += RvCompactImage::pack(image).byteCount();
-                std::printf("%s: %.3f ms/thumbnail, %lld bytes\n", images == &tinyImages ? "tiny" : "photos",
-                            timer.nsecsElapsed() / 1e6 / (5 * images->size()),
-                            qlonglong(bytes / (5 * images->size())));
+                const double ms = packingMs(*images, 5, &bytes);
+                std::printf("%s: %.3f ms/thumbnail, %lld bytes\n", images == &tinyImages ? "tiny" : "photos", ms,
+                            qlonglong(bytes));
             }
         }
         return finished();
@@ -518,17 +533,12 @@ int main(int argc, char** argv)
     // against packing the thumbnail that is kept (one core, per file).
     std::vector<double> reading, packing;
     for (int round = 0; round < rounds; ++round) {
-        QVector<QImage> images;
         QElapsedTimer timer;
         timer.start();
-        for (int i = 0; i < 100; ++i)
-            images.append(RvPictureFormats::read(tiny + QLatin1Char('/') + tinyNames[i], QSize(280, 210)));
+        const QVector<QImage> images = thumbnailsOf(tiny, tinyNames.mid(0, 100));
         reading.push_back(timer.nsecsElapsed() / 1e6 / images.size());
-        timer.restart();
         qsizetype bytes = 0;
-        for (const QImage& image : std::as_const(images))
-            bytes += RvCompactImage::pack(image).byteCount();
-        packing.push_back(timer.nsecsElapsed() / 1e6 / images.size());
+        packing.push_back(packingMs(images, 1, &bytes));
         if (bytes == 0)
             std::printf("nothing packed\n");
     }
