@@ -4,12 +4,11 @@
 #include "pictures/descriptordevice.h"
 #include "pictures/pictureformats.h"
 #include "pictures/readerwire.h"
+#include "pictures/sealingfilter.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QImage>
-
-#include <seccomp.h>
 
 #include <cerrno>
 #include <csignal>
@@ -256,9 +255,10 @@ void loadEveryDecoder()
 
 // A reader's life once it has its own socket: sealed, then reading the
 // files it is handed until the program is done with it.
-[[noreturn]] void serve(RvReaderProcess::Fault fault)
+[[noreturn]] void serve(RvReaderProcess::Fault fault, const RvSealingFilter& sealing)
 {
-    if (!RvReaderProcess::seal())
+    const bool sealed = (sealing.isComplete() && sealing.forProcess(::getpid()).load()) || RvReaderProcess::seal();
+    if (!sealed)
         std::fprintf(stderr, "quorvix-reader: the system call filter could not be set; reading without it\n");
     reply(RvReaderWire::Ready, 0, QByteArray());
     RvReaderWire::Header header;
@@ -285,64 +285,11 @@ void loadEveryDecoder()
 
 bool RvReaderProcess::seal(bool forks)
 {
-    scmp_filter_ctx filter = seccomp_init(SCMP_ACT_ALLOW);
-    if (!filter)
+    const RvSealingFilter filter = RvSealingFilter::compile(forks, ::getpid());
+    // The first reader takes what it can get; a reader of files, all or nothing.
+    if (!forks && !filter.isComplete())
         return false;
-    bool sound = seccomp_attr_set(filter, SCMP_FLTATR_CTL_TSYNC, 1) == 0;
-    auto refuse = [&](int call, int error = EPERM) {
-        // A call this machine does not have is refused already.
-        if (call >= 0)
-            sound = seccomp_rule_add(filter, SCMP_ACT_ERRNO(error), call, 0) == 0 && sound;
-    };
-    // Files: opened, made, changed or removed by name.
-    for (int call : {SCMP_SYS(open), SCMP_SYS(openat), SCMP_SYS(openat2), SCMP_SYS(creat),
-                     SCMP_SYS(open_by_handle_at), SCMP_SYS(name_to_handle_at), SCMP_SYS(unlink),
-                     SCMP_SYS(unlinkat), SCMP_SYS(rename), SCMP_SYS(renameat), SCMP_SYS(renameat2),
-                     SCMP_SYS(link), SCMP_SYS(linkat), SCMP_SYS(symlink), SCMP_SYS(symlinkat), SCMP_SYS(mkdir),
-                     SCMP_SYS(mkdirat), SCMP_SYS(rmdir), SCMP_SYS(mknod), SCMP_SYS(mknodat), SCMP_SYS(chmod),
-                     SCMP_SYS(fchmodat), SCMP_SYS(chown), SCMP_SYS(lchown), SCMP_SYS(fchownat),
-                     SCMP_SYS(truncate), SCMP_SYS(utime), SCMP_SYS(utimes), SCMP_SYS(utimensat),
-                     SCMP_SYS(futimesat), SCMP_SYS(setxattr), SCMP_SYS(lsetxattr), SCMP_SYS(removexattr),
-                     SCMP_SYS(lremovexattr), SCMP_SYS(inotify_init), SCMP_SYS(inotify_init1),
-                     SCMP_SYS(fanotify_init), SCMP_SYS(io_uring_setup), SCMP_SYS(io_uring_enter),
-                     SCMP_SYS(io_uring_register), SCMP_SYS(mount), SCMP_SYS(umount2), SCMP_SYS(fsopen),
-                     SCMP_SYS(fsmount), SCMP_SYS(fspick), SCMP_SYS(open_tree), SCMP_SYS(move_mount),
-                     SCMP_SYS(pivot_root), SCMP_SYS(chroot), SCMP_SYS(acct), SCMP_SYS(swapon)})
-        refuse(call);
-    // Sockets, processes, other processes' memory and descriptors, limits.
-    if (!forks) {
-        refuse(SCMP_SYS(fork));
-        refuse(SCMP_SYS(vfork));
-    }
-    for (int call : {SCMP_SYS(socket), SCMP_SYS(socketpair), SCMP_SYS(connect), SCMP_SYS(bind), SCMP_SYS(listen),
-                     SCMP_SYS(accept), SCMP_SYS(accept4), SCMP_SYS(execve),
-                     SCMP_SYS(execveat), SCMP_SYS(ptrace), SCMP_SYS(process_vm_readv),
-                     SCMP_SYS(process_vm_writev), SCMP_SYS(pidfd_open), SCMP_SYS(pidfd_getfd),
-                     SCMP_SYS(pidfd_send_signal), SCMP_SYS(tkill), SCMP_SYS(setrlimit), SCMP_SYS(unshare),
-                     SCMP_SYS(setns), SCMP_SYS(bpf), SCMP_SYS(perf_event_open), SCMP_SYS(userfaultfd),
-                     SCMP_SYS(keyctl), SCMP_SYS(add_key), SCMP_SYS(request_key), SCMP_SYS(init_module),
-                     SCMP_SYS(finit_module), SCMP_SYS(kexec_load), SCMP_SYS(reboot)})
-        refuse(call);
-    // glibc falls back from clone3, whose flags a filter cannot see, to clone.
-    refuse(SCMP_SYS(clone3), ENOSYS);
-    // Limits may be read, not set.
-    sound = seccomp_rule_add(filter, SCMP_ACT_ERRNO(EPERM), SCMP_SYS(prlimit64), 1,
-                             SCMP_A2(SCMP_CMP_NE, 0)) == 0 && sound;
-    if (forks) {
-        sound = seccomp_load(filter) == 0 && sound;
-        seccomp_release(filter);
-        return sound;
-    }
-    // Threads, and no other kind of child.
-    sound = seccomp_rule_add(filter, SCMP_ACT_ERRNO(EPERM), SCMP_SYS(clone), 1,
-                             SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_THREAD, 0)) == 0 && sound;
-    // Signals to itself only (abort() and the toolkit's threads).
-    const scmp_datum_t self = scmp_datum_t(::getpid());
-    for (int call : {SCMP_SYS(kill), SCMP_SYS(tgkill), SCMP_SYS(rt_sigqueueinfo), SCMP_SYS(rt_tgsigqueueinfo)})
-        sound = seccomp_rule_add(filter, SCMP_ACT_ERRNO(EPERM), call, 1, SCMP_A0(SCMP_CMP_NE, self)) == 0 && sound;
-    sound = sound && seccomp_load(filter) == 0;
-    seccomp_release(filter);
-    return sound;
+    return filter.load() && filter.isComplete();
 }
 
 int RvReaderProcess::run(int argc, char** argv, Fault fault)
@@ -370,6 +317,7 @@ int RvReaderProcess::run(int argc, char** argv, Fault fault)
     // everything costs a fraction of loading it again. It reads no file
     // itself; the program hands it each new reader's socket.
     const pid_t self = ::getpid();
+    const RvSealingFilter childrensFilter = RvSealingFilter::forChildren();
     if (!seal(true))
         std::fprintf(stderr, "quorvix-reader: the system call filter could not be set; reading without it\n");
     for (;;) {
@@ -395,7 +343,7 @@ int RvReaderProcess::run(int argc, char** argv, Fault fault)
             ::prctl(PR_SET_PDEATHSIG, SIGKILL);
             if (::getppid() != self)
                 ::_exit(1);
-            serve(fault);
+            serve(fault, childrensFilter);
         }
         ::close(descriptor);
         if (child > 0)

@@ -89,6 +89,8 @@ int fault(int descriptor)
         return outcome(::setrlimit(RLIMIT_DATA, &unlimited) == 0);
     } else if (mode == "signal") {
         return outcome(::kill(::getppid(), 0) == 0);
+    } else if (mode == "signal-self") {
+        return outcome(::kill(::getpid(), 0) == 0);
     } else if (mode == "trace") {
         return outcome(::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) == 0);
     } else if (mode == "thread") {

@@ -8,6 +8,7 @@
 #include "core/filerecord.h"
 #include "naming/copyengine.h"
 #include "pictures/picturereaders.h"
+#include "pictures/sealingfilter.h"
 #include "support/childcost.h"
 #include "support/hostilefiles.h"
 #include "support/photofixtures.h"
@@ -294,6 +295,7 @@ private slots:
     void faultyPictureIsCopiedAsItIs();
     void readersCanReachNothingButTheirFiles_data();
     void readersCanReachNothingButTheirFiles();
+    void forkedReadersFilterIsTheirOwn();
     void killedProgramLeavesNoReader_data();
     void killedProgramLeavesNoReader();
     void hostileFilesStayWithinTheLimits_data();
@@ -542,6 +544,7 @@ void TestReadingWorkers::readersCanReachNothingButTheirFiles_data()
     QTest::newRow("be traced") << QByteArray("trace") << EPERM;
     // -1: allowed.
     QTest::newRow("start a thread") << QByteArray("thread") << -1;
+    QTest::newRow("signal itself") << QByteArray("signal-self") << -1;
 }
 
 void TestReadingWorkers::readersCanReachNothingButTheirFiles()
@@ -556,6 +559,21 @@ void TestReadingWorkers::readersCanReachNothingButTheirFiles()
     const RvCompactImage thumbnail = RvPictureReaders::thumbnail(path, QSize(280, 210));
     QCOMPARE(thumbnail.size(), QSize(280, 210));
     QCOMPARE(RvPictureReaders::accounts().lastRefusal, reported);
+}
+
+// The filter the first reader compiles once for the readers it forks is,
+// with a reader's process id put in, the one compiled for that process.
+void TestReadingWorkers::forkedReadersFilterIsTheirOwn()
+{
+    const RvSealingFilter children = RvSealingFilter::forChildren();
+    QVERIFY(!children.isNull());
+    QVERIFY(children.isComplete());
+    for (const pid_t self : {pid_t(::getpid()), pid_t(2), pid_t(4194303)}) {
+        const RvSealingFilter compiled = RvSealingFilter::compile(false, self);
+        QVERIFY(compiled.isComplete());
+        QCOMPARE(children.forProcess(self).instructions(), compiled.instructions());
+    }
+    QVERIFY(children.forProcess(2).instructions() != children.forProcess(3).instructions());
 }
 
 void TestReadingWorkers::killedProgramLeavesNoReader_data()
