@@ -152,6 +152,21 @@ bool readAll(int socket, char* data, size_t length)
     return true;
 }
 
+// `length` bytes about to be written, their fresh pages put in by one call:
+// on some machines (virtual ones above all) a fault for each page costs
+// several times what the call takes for it. Pages already there stay.
+QByteArray freshBytes(size_t length)
+{
+    QByteArray bytes(qsizetype(length), Qt::Uninitialized);
+    const uintptr_t page = uintptr_t(::sysconf(_SC_PAGESIZE));
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(bytes.data()) + page - 1) & ~(page - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(bytes.data()) + length) & ~(page - 1);
+    // An older system has no such advice, and the pages come one at a time.
+    if (end > begin)
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+    return bytes;
+}
+
 // A thumbnail's or a check's bytes go into memory this thread keeps, then
 // are copied out: the first touch of fresh memory inside the receive costs
 // twice what it costs in a copy (a pass over a thousand small files spent
@@ -160,7 +175,7 @@ bool receiveBody(int socket, size_t length, QByteArray* body)
 {
     constexpr size_t KeptForReceiving = 1 << 20;
     if (length > KeptForReceiving) {
-        QByteArray bytes(qsizetype(length), Qt::Uninitialized);
+        QByteArray bytes = freshBytes(length);
         if (!readAll(socket, bytes.data(), length))
             return false;
         *body = std::move(bytes);
@@ -171,7 +186,9 @@ bool receiveBody(int socket, size_t length, QByteArray* body)
         kept.resize(length);
     if (!readAll(socket, kept.data(), length))
         return false;
-    *body = QByteArray(kept.data(), qsizetype(length));
+    QByteArray bytes = freshBytes(length);
+    std::memcpy(bytes.data(), kept.data(), length);
+    *body = std::move(bytes);
     return true;
 }
 
