@@ -3,7 +3,6 @@
 #include <seccomp.h>
 
 #include <cerrno>
-#include <cstring>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <sched.h>
@@ -23,7 +22,8 @@ QByteArray exported(scmp_filter_ctx filter)
     QByteArray program;
     if (seccomp_export_bpf(filter, file) == 0) {
         const off_t length = ::lseek(file, 0, SEEK_END);
-        if (length > 0 && length % off_t(sizeof(sock_filter)) == 0 && length <= off_t(BPF_MAXINSNS * sizeof(sock_filter))) {
+        const off_t instruction = off_t(sizeof(sock_filter));
+        if (length > 0 && length % instruction == 0 && length <= BPF_MAXINSNS * instruction) {
             program.resize(qsizetype(length));
             if (::pread(file, program.data(), size_t(length), 0) != ssize_t(length))
                 program.clear();
