@@ -181,6 +181,10 @@ bool receiveBody(int socket, size_t length, QByteArray* body)
         *body = std::move(bytes);
         return true;
     }
+    if (length == 0) {
+        *body = QByteArray();
+        return true;
+    }
     thread_local std::vector<char> kept;
     if (kept.size() < length)
         kept.resize(length);
