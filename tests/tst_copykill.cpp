@@ -15,6 +15,8 @@
 #include <QTest>
 #include <QThread>
 
+#include <memory>
+
 // A copy run in a child process, killed with SIGKILL at various points: the
 // destination then holds only whole files under their names, and nothing
 // hidden where the file system has unnamed files.
@@ -105,22 +107,29 @@ void TestCopyKill::killedRunLeavesOnlyWholeFiles()
     QFETCH(int, named);
     QFETCH(int, later);
     const QString sources = root.filePath(reduce ? "pictures" : "files");
-    QTemporaryDir destination(root.filePath("out-XXXXXX"));
-    QVERIFY(destination.isValid());
+    std::unique_ptr<QTemporaryDir> destination;
+    // A loaded machine can keep this process from looking while the whole
+    // run finishes: it is run again, a few times at most.
+    bool killed = false;
+    for (int attempt = 0; attempt < 4 && !killed; ++attempt) {
+        destination = std::make_unique<QTemporaryDir>(root.filePath("out-XXXXXX"));
+        QVERIFY(destination->isValid());
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {"--copy-child", sources, destination->path(), unnamed ? "1" : "0", reduce ? "1" : "0"});
+        QVERIFY(child.waitForStarted());
+        while (child.state() == QProcess::Running && namedEntries(destination->path()) < named)
+            QThread::usleep(200);
+        QThread::msleep(later);
+        child.kill();
+        QVERIFY(child.waitForFinished());
+        killed = child.exitStatus() == QProcess::CrashExit
+            && namedEntries(destination->path()) < (reduce ? reencoded : plainSources).size();
+    }
+    QVERIFY2(killed, "the run ended before it was killed");
 
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {"--copy-child", sources, destination.path(), unnamed ? "1" : "0", reduce ? "1" : "0"});
-    QVERIFY(child.waitForStarted());
-    while (child.state() == QProcess::Running && namedEntries(destination.path()) < named)
-        QThread::usleep(200);
-    QThread::msleep(later);
-    child.kill();
-    QVERIFY(child.waitForFinished());
-    QVERIFY2(child.exitStatus() == QProcess::CrashExit, "the run ended before it was killed");
-
-    const RvManifest left = rvTakeManifest(destination.path());
+    const RvManifest left = rvTakeManifest(destination->path());
     const RvManifest& expected = reduce ? reencoded : plainSources;
     int whole = 0;
     for (auto entry = left.begin(); entry != left.end(); ++entry) {
