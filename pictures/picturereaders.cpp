@@ -170,7 +170,8 @@ QByteArray freshBytes(size_t length)
 // A thumbnail's or a check's bytes go into memory this thread keeps, then
 // are copied out: the first touch of fresh memory inside the receive costs
 // twice what it costs in a copy (a pass over a thousand small files spent
-// half its system time there). Larger ones go straight where they stay.
+// half its system time there), and pages put in first still cost more
+// there. Larger ones go straight where they stay.
 bool receiveBody(int socket, size_t length, QByteArray* body)
 {
     constexpr size_t KeptForReceiving = 1 << 20;
